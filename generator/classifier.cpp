@@ -2,29 +2,43 @@
 #include "classifier.h"
 
 #include <cstring>
-#include <string_view>
 
 std::int32_t nestingDepth = 1;
 
 namespace {
 
-constexpr std::string_view kLinkPattern = "<A HREF=";
-constexpr std::string_view kFolderPattern = "<H3 FOLDED";
-constexpr std::string_view kListOpenPattern = "<DL>";
-constexpr std::string_view kListClosePattern = "</DL>";
+// The blanks that separate a tag's name and attributes. A line holds no LF, and a CR in it is
+// one that stood alone in the file.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
 
-// What findTag() needs of a pattern.
-constexpr bool startsWithBracket(std::string_view pattern) {
-  return pattern.size() > 1 && pattern[0] == '<' && pattern.find('\0') == std::string_view::npos;
+bool isAsciiLetter(char c) {
+  char lower = static_cast<char>(c | 0x20);
+  return lower >= 'a' && lower <= 'z';
 }
-static_assert(startsWithBracket(kLinkPattern) && startsWithBracket(kFolderPattern) &&
-              startsWithBracket(kListOpenPattern) && startsWithBracket(kListClosePattern));
-// A link's address is looked for right after the pattern (see classifyLine()).
-static_assert(kLinkPattern.find('"') == std::string_view::npos);
+
+// Whether `text` starts with `lowerText`, whatever the case of the ASCII letters in `text`.
+// `lowerText` holds no upper-case letter and no zero byte, so the comparison stops at the end
+// of `text`.
+bool startsCaseless(const char* text, std::string_view lowerText) {
+  for (std::size_t i = 0; i < lowerText.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+    if (c != lowerText[i]) return false;
+  }
+  return true;
+}
+
+// Whether a start tag of the element `lowerName` ("a", "h3") begins at `at`, a "<": the name
+// in any case, then a blank, ">" or the end of the line, so that "<ABBR" or "<H30>" is not one.
+bool isStartTag(const char* at, std::string_view lowerName) {
+  if (!startsCaseless(at + 1, lowerName)) return false;
+  char after = at[1 + lowerName.size()];
+  return after == '\0' || after == '>' || isBlank(after);
+}
 
 // The first '<' from `from` on, or nullptr. After one '<' the next is mostly a few bytes on, as
 // in "<DT><A HREF=", so those few are looked at here before strchr is asked.
-char* nextBracket(char* from) {
+const char* nextBracket(const char* from) {
   constexpr int kLookHere = 8;
   for (int i = 0; i < kLookHere; ++i) {
     if (from[i] == '<') return from + i;
@@ -33,17 +47,47 @@ char* nextBracket(char* from) {
   return std::strchr(from + kLookHere, '<');
 }
 
-// The first place where `pattern` occurs in the zero-terminated `text`, just as strstr finds
-// it. Every pattern starts with '<', of which a line holds few, so the search hops from one
-// '<' to the next and compares the rest of the pattern there. The comparison stops at the
-// text's terminating zero, since no pattern holds a zero byte.
-char* findTag(char* text, std::string_view pattern) {
-  for (char* p = std::strchr(text, '<'); p != nullptr; p = nextBracket(p + 1)) {
-    std::size_t matched = 1;
-    while (matched < pattern.size() && p[matched] == pattern[matched]) ++matched;
-    if (matched == pattern.size()) return p;
+const char* skipBlanks(const char* p) {
+  while (isBlank(*p)) ++p;
+  return p;
+}
+
+// What the classifier needs of a start tag.
+struct StartTag {
+  const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
+  bool hasHref = false;
+  std::string_view href;  // the first HREF attribute's value, when it has one
+};
+
+// Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
+// tag's name, up to the first ">" outside a quoted value or the end of the line. A name runs
+// from its first byte (which may be "=") to a blank, "=" or ">"; an "=" after it, with blanks
+// allowed around it, brings its value. Names are compared without regard to case, and of two
+// HREF attributes the first counts.
+StartTag readStartTag(const char* p) {
+  StartTag tag{};
+  for (;;) {
+    p = skipBlanks(p);
+    if (*p == '\0') {
+      tag.contentStart = p;
+      return tag;
+    }
+    if (*p == '>') {
+      tag.contentStart = p + 1;
+      return tag;
+    }
+    const char* name = p++;
+    while (*p != '\0' && *p != '=' && *p != '>' && !isBlank(*p)) ++p;
+    bool isHref = p - name == 4 && startsCaseless(name, "href");
+    std::string_view value;
+    if (const char* equals = skipBlanks(p); *equals == '=') {
+      value = quotedValue(skipBlanks(equals + 1), p);
+    }
+    if (isHref && !tag.hasHref) {
+      tag.hasHref = true;
+      tag.href = value;
+    }
   }
-  return nullptr;
 }
 
 // Depth arithmetic wraps instead of overflowing: a file of billions of list ends is odd, not
@@ -53,19 +97,9 @@ std::int32_t stepped(std::int32_t value, std::int32_t by) {
                                    static_cast<std::uint32_t>(by));
 }
 
-// The title of an anchor that yields no title token: its own text, read from the line as it
-// came from the file, after the first ">" from `from` up to the next "<". When that text is
-// empty or there is no ">", the address stands in, with its angle brackets written as
+// The title of a link whose own text is empty: its address, with the angle brackets written as
 // references so that it always shows as text.
-void fallbackTitle(std::string& title, const char* from, const std::string& url) {
-  if (const char* open = std::strchr(from, '>')) {
-    const char* text = open + 1;
-    std::size_t length = std::strcspn(text, "<");
-    if (length > 0) {
-      title.assign(text, length);
-      return;
-    }
-  }
+void addressAsTitle(std::string& title, std::string_view url) {
   title.clear();
   for (char c : url) {
     if (c == '<') {
@@ -80,50 +114,74 @@ void fallbackTitle(std::string& title, const char* from, const std::string& url)
 
 }  // namespace
 
-void Tokenizer::restore() {
-  while (cutCount_ > 0) {
-    const Cut& cut = cuts_[--cutCount_];
-    *cut.at = cut.was;
-  }
-}
-
-Token quotedValue(Tokenizer& tokenizer, char* start, std::size_t clear) {
-  tokenizer.take(start, '"', clear);
-  return tokenizer.take(nullptr, '"');
-}
-
-Token elementText(Tokenizer& tokenizer, char* start) {
-  tokenizer.take(start, '>');
-  return tokenizer.take(nullptr, '<');
-}
-
-LineKind classifyLine(BookmarkEntry& entry, char* line) {
-  if (char* anchor = findTag(line, kLinkPattern)) {
-    Tokenizer tokenizer;
-    // The pattern itself holds no quotation mark.
-    Token url = quotedValue(tokenizer, anchor, kLinkPattern.size());
-    entry.url.assign(url.view());
-    // Where the url token ends: its anchor text, if needed, is looked for after that point.
-    char* afterUrl = url ? tokenizer.position() : anchor;
-    if (Token title = elementText(tokenizer, nullptr)) {
-      entry.title.assign(title.view());
+std::string_view quotedValue(const char* at, const char*& after) {
+  if (*at == '"' || *at == '\'') {
+    const char* start = at + 1;
+    const char* end = std::strchr(start, *at);
+    if (end == nullptr) {
+      end = start + std::strlen(start);
+      after = end;
     } else {
-      tokenizer.restore();
-      fallbackTitle(entry.title, afterUrl, entry.url);
+      after = end + 1;
     }
-    entry.depth = nestingDepth;
-    return LineKind::Link;
+    return {start, static_cast<std::size_t>(end - start)};
   }
-  if (char* heading = findTag(line, kFolderPattern)) {
+  const char* end = at;
+  while (*end != '\0' && *end != '>' && !isBlank(*end)) ++end;
+  after = end;
+  return {at, static_cast<std::size_t>(end - at)};
+}
+
+std::string_view elementText(const char* at) {
+  for (const char* p = at;;) {
+    const char* open = std::strchr(p, '<');
+    if (open == nullptr) return {at, static_cast<std::size_t>(p - at) + std::strlen(p)};
+    char next = open[1];
+    if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
+      return {at, static_cast<std::size_t>(open - at)};
+    }
+    p = open + 1;
+  }
+}
+
+LineKind classifyLine(BookmarkEntry& entry, const char* line) {
+  // One walk from '<' to '<'. The first anchor with an HREF decides at once; otherwise the
+  // walk notes the first heading and whether the line opens or closes a list. An anchor
+  // without HREF is passed over whole, so that the next anchor is looked for after its start
+  // tag, but the other tags are still looked for inside it.
+  const char* heading = nullptr;
+  bool opensList = false;
+  bool closesList = false;
+  const char* nextAnchorFrom = line;
+  for (const char* p = std::strchr(line, '<'); p != nullptr; p = nextBracket(p + 1)) {
+    if (p >= nextAnchorFrom && isStartTag(p, "a")) {
+      StartTag tag = readStartTag(p + 2);
+      if (tag.hasHref) {
+        entry.url.assign(tag.href);
+        std::string_view text = elementText(tag.contentStart);
+        if (text.empty()) {
+          addressAsTitle(entry.title, entry.url);
+        } else {
+          entry.title.assign(text);
+        }
+        entry.depth = nestingDepth;
+        return LineKind::Link;
+      }
+      nextAnchorFrom = tag.contentStart;
+    }
+    if (heading == nullptr && isStartTag(p, "h3")) heading = p;
+    if (!opensList && startsCaseless(p, "<dl>")) opensList = true;
+    if (!closesList && startsCaseless(p, "</dl>")) closesList = true;
+  }
+  if (heading != nullptr) {
     nestingDepth = stepped(nestingDepth, 1);
-    Tokenizer tokenizer;
-    entry.title.assign(elementText(tokenizer, heading).view());
+    entry.title.assign(elementText(readStartTag(heading + 3).contentStart));
     entry.depth = nestingDepth;
     return LineKind::Folder;
   }
-  // A line holding "<DL>" is never a list end, even if it holds "</DL>" as well.
-  if (findTag(line, kListOpenPattern) != nullptr) return LineKind::Ignored;
-  if (findTag(line, kListClosePattern) != nullptr) {
+  // A line that opens a list is never a list end, even if it closes one as well.
+  if (opensList) return LineKind::Ignored;
+  if (closesList) {
     nestingDepth = stepped(nestingDepth, -1);
     return LineKind::ListClose;
   }

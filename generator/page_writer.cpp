@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "line_reader.h"
 #include "page_file.h"
@@ -134,10 +135,26 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
       writeLine(page, 0, kFolderBlockStartPieces, {n});
       break;
     }
-    case LineKind::Link:
+    case LineKind::Link: {
+      // The address goes between the anchor's double quotation marks, so one of its own (a
+      // single-quoted or unquoted value can hold one) is written as a reference; it would
+      // otherwise end the address and turn the rest into attributes of the page's anchor.
+      std::string_view url = entry.url;
+      std::string quoted;
+      if (url.find('"') != std::string_view::npos) {
+        for (char c : url) {
+          if (c == '"') {
+            quoted += "&quot;";
+          } else {
+            quoted += c;
+          }
+        }
+        url = quoted;
+      }
       writeLine(page, 1 + std::max<std::int64_t>(0, entry.depth), kLinkAnchorPieces,
-                {entry.url, entry.title});
+                {url, entry.title});
       break;
+    }
     case LineKind::ListClose:
       page.write(kListEnd);
       page.endLine();

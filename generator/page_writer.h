@@ -4,7 +4,8 @@
 // A folder becomes an anchor with a folder picture whose link runs the template's script
 // functions Display and ImageChange, followed by a block that holds the folder's contents and
 // starts hidden; a link becomes an anchor to its address; a list end closes a block. Titles and
-// addresses go in exactly as the bookmark file has them.
+// addresses go in exactly as the bookmark file has them, but for a quotation mark in an
+// address, which is written as "&quot;" so that the address cannot end early.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,29 +30,76 @@ std::vector<std::string> splitLines(std::string_view bytes) {
   return lines;
 }
 
-// strtok over a copy of the line: every call names its delimiter and carries on where the
-// previous one stopped; delimiters in front of a token are passed over.
-class Splitter {
- public:
-  Splitter(std::string text, std::size_t from) : text_(std::move(text)), at_(from) {}
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
 
-  // The next token in `token`; false when only delimiters are left.
-  bool next(char delimiter, std::string& token) {
-    while (at_ < text_.size() && text_[at_] == delimiter) ++at_;
-    if (at_ == text_.size()) return false;
-    std::size_t end = text_.find(delimiter, at_);
-    if (end == std::string::npos) end = text_.size();
-    token = text_.substr(at_, end - at_);
-    at_ = end == text_.size() ? end : end + 1;  // past the delimiter, if there is one
-    return true;
-  }
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-  std::size_t position() const { return at_; }
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = lowerCase(c);
+  return text;
+}
 
- private:
-  std::string text_;
-  std::size_t at_;
+// A start tag as the rules read it: its attributes in order, names in lower case, and where
+// the text after it starts (past its ">", or the line's length when no ">" ends it).
+struct Tag {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::size_t textStart = 0;
 };
+
+Tag readTag(const std::string& line, std::size_t at) {
+  Tag tag;
+  std::size_t n = line.size();
+  while (true) {
+    while (at < n && blank(line[at])) ++at;
+    if (at == n) {
+      tag.textStart = n;
+      return tag;
+    }
+    if (line[at] == '>') {
+      tag.textStart = at + 1;
+      return tag;
+    }
+    std::string name(1, line[at++]);
+    while (at < n && line[at] != '=' && line[at] != '>' && !blank(line[at])) name += line[at++];
+    std::size_t look = at;
+    while (look < n && blank(line[look])) ++look;
+    std::string value;
+    if (look < n && line[look] == '=') {
+      at = look + 1;
+      while (at < n && blank(line[at])) ++at;
+      if (at < n && (line[at] == '"' || line[at] == '\'')) {
+        char mark = line[at++];
+        while (at < n && line[at] != mark) value += line[at++];
+        if (at < n) ++at;  // the closing mark
+      } else {
+        while (at < n && line[at] != '>' && !blank(line[at])) value += line[at++];
+      }
+    }
+    tag.attributes.emplace_back(lowerCase(name), value);
+  }
+}
+
+// Whether the element named `name` (lower case) starts at `at` in `lowered`, the line in lower
+// case: "<", the name, then a blank, ">" or the end of the line.
+bool startTagAt(const std::string& lowered, std::size_t at, const std::string& name) {
+  if (lowered.compare(at, name.size() + 1, "<" + name) != 0) return false;
+  std::size_t after = at + 1 + name.size();
+  return after == lowered.size() || lowered[after] == '>' || blank(lowered[after]);
+}
+
+// The text from `at` up to the next "<" that starts a tag, or to the end of the line.
+std::string textFrom(const std::string& line, std::size_t at) {
+  std::string text;
+  for (; at < line.size(); ++at) {
+    if (line[at] == '<' && at + 1 < line.size()) {
+      char next = line[at + 1];
+      bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+      if (letter || next == '/' || next == '!' || next == '?') break;
+    }
+    text += line[at];
+  }
+  return text;
+}
 
 std::string indent(std::int64_t units) {
   std::string text;
@@ -69,59 +117,66 @@ std::string referenceTreeLines(std::string_view bookmarks) {
     // A zero byte ends the line for everything that reads it.
     line = line.substr(0, line.find('\0'));
 
-    std::size_t anchor = line.find("<A HREF=");
-    std::size_t heading = line.find("<H3 FOLDED");
-    if (anchor != std::string::npos) {
-      // The address is the second piece between quotation marks from the anchor on, the title
-      // the text after the next ">" up to the next "<".
-      Splitter splitter(line, anchor);
-      std::string before, url, tag, title;
-      splitter.next('"', before);
-      bool hasUrl = splitter.next('"', url);
-      if (!hasUrl) url = "";
-      std::size_t afterUrl = hasUrl ? splitter.position() : anchor;
-      splitter.next('>', tag);  // the rest of the tag, passed over
-      bool hasTitle = splitter.next('<', title);
-      if (!hasTitle) {
-        // The anchor's own text after the address, or else the address with its angle
-        // brackets written as references.
-        title = "";
-        std::size_t open = line.find('>', afterUrl);
-        if (open != std::string::npos) {
-          std::size_t close = line.find('<', open + 1);
-          if (close == std::string::npos) close = line.size();
-          title = line.substr(open + 1, close - (open + 1));
+    std::string lowered = lowerCase(line);
+
+    // The first anchor with an HREF attribute; an anchor without one is passed over, and the
+    // next is looked for after its start tag.
+    bool isLink = false;
+    std::string url, title;
+    for (std::size_t at = 0; at < line.size() && !isLink; ++at) {
+      if (!startTagAt(lowered, at, "a")) continue;
+      Tag tag = readTag(line, at + 2);
+      for (const auto& [name, value] : tag.attributes) {
+        if (name == "href") {
+          url = value;
+          isLink = true;
+          break;
         }
-        if (title.empty()) {
-          for (char c : url) {
-            if (c == '<') {
-              title += "&lt;";
-            } else if (c == '>') {
-              title += "&gt;";
-            } else {
-              title += c;
-            }
+      }
+      if (isLink) {
+        title = textFrom(line, tag.textStart);
+      } else {
+        at = tag.textStart - 1;  // the loop's step lands on textStart
+      }
+    }
+    std::size_t heading = std::string::npos;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      if (startTagAt(lowered, at, "h3")) {
+        heading = at;
+        break;
+      }
+    }
+
+    if (isLink) {
+      if (title.empty()) {
+        // An untitled link shows its address, with its angle brackets as references.
+        for (char c : url) {
+          if (c == '<') {
+            title += "&lt;";
+          } else if (c == '>') {
+            title += "&gt;";
+          } else {
+            title += c;
           }
         }
       }
-      page += indent(1 + std::max<std::int64_t>(0, depth)) + "<A HREF=\"" + url + "\">" + title +
-              "</A><BR>" + kCrLf;
+      std::string written;
+      for (char c : url) written += c == '"' ? std::string("&quot;") : std::string(1, c);
+      page += indent(1 + std::max<std::int64_t>(0, depth)) + "<A HREF=\"" + written + "\">" +
+              title + "</A><BR>" + kCrLf;
     } else if (heading != std::string::npos) {
       depth = depth + 1;
       folders = folders + 1;
-      Splitter splitter(line, heading);
-      std::string tag, title;
-      splitter.next('>', tag);
-      if (!splitter.next('<', title)) title = "";
+      std::string name = textFrom(line, readTag(line, heading + 3).textStart);
       std::string n = std::to_string(folders);
       page += indent(std::max<std::int64_t>(1, depth)) +
               "<A HREF=\"JavaScript:onClick=Display('display" + n + "');ImageChange('img" + n +
-              "');\"><IMG SRC=\"folder1.gif\" ID=\"img" + n + "\" BORDER=\"0\">" + title +
+              "');\"><IMG SRC=\"folder1.gif\" ID=\"img" + n + "\" BORDER=\"0\">" + name +
               "</A><BR>" + kCrLf;
       page += "<DIV ID=\"display" + n + "\" STYLE=\"display:none\">" + kCrLf;
-    } else if (line.find("<DL>") != std::string::npos) {
+    } else if (lowered.find("<dl>") != std::string::npos) {
       // A list start, even when the line also holds a list end: nothing to write.
-    } else if (line.find("</DL>") != std::string::npos) {
+    } else if (lowered.find("</dl>") != std::string::npos) {
       depth = depth - 1;
       page += "</DIV>" + kCrLf;
     }
