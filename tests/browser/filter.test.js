@@ -35,10 +35,14 @@ const searches = [
     titles: ['Café & crème', '日本語のページ'] },
   { file: sample('safari-1.html'), query: 'WIKIPEDIA', status: '1 match', open: [4, 5],
     titles: ['Autre Divers', 'doc', 'Wikipedia, the free encyclopedia'] },
-  { file: sample('icab-1.html'), query: 'chicago', status: '1 match', open: [20, 24, 25],
-    titles: ['Ebay', 'Locations', 'New York', 'Chicago'] },
-  { file: sample('chrome-2.html'), query: 'python', status: '1 match', open: [],
-    titles: ['Welcome to Python.org'] },
+  // iCab writes HREF last among an anchor's attributes.
+  { file: sample('icab-1.html'), query: 'aquarium', status: '1 match', open: [19, 20],
+    titles: ['Sports', 'Scuba', 'Aquarium Divers SCUBA Club - Chicago, IL'] },
+  // Chrome and Firefox write their folders without FOLDED; a link three folders deep.
+  { file: sample('chrome-2.html'), query: 'python', status: '1 match', open: [1, 3, 4],
+    titles: ['Bookmarks bar', 'Programming', 'Languages', 'Welcome to Python.org'] },
+  { file: sample('firefox-2.html'), query: 'GARKOV', status: '1 match', open: [1],
+    titles: ['Comics', 'Garkov -- Garfield + Markov chains -- Josh Millard'] },
 ];
 
 for (const search of searches) {

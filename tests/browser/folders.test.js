@@ -13,15 +13,16 @@ let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
-// How many folders each export has ("<H3 FOLDED" headings). Chrome writes no FOLDED, so its
-// page has links only.
+// How many folders each export has: every H3 heading, with FOLDED (Netscape, Safari, IE,
+// iCab) or without (Chrome, Firefox).
 const exports = [
   { file: handMade('nested.html'), folders: 7 },
   { file: sample('safari-1.html'), folders: 5 },
   { file: sample('netscape-1.html'), folders: 4 },
-  { file: sample('icab-1.html'), folders: 29 },
+  { file: sample('icab-1.html'), folders: 32 },
   { file: sample('ie-1.html'), folders: 9 },
-  { file: sample('chrome-2.html'), folders: 0 },
+  { file: sample('chrome-2.html'), folders: 7 },
+  { file: sample('firefox-2.html'), folders: 6 },
 ];
 
 /** Counts the tree's anchors: all of them, those on screen, and those outside every block. */
