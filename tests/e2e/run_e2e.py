@@ -547,15 +547,19 @@ class Run:
             self.xs.d.flush()
 
     def real_export_converts(self):
+        """A Chrome export, whose folders carry no FOLDED, becomes its tree of seven folders."""
         source = self.place(REAL_EXPORT, self.folder(), "bookmarks_chrome.html")
-        self.drop_and_expect_page(source)
+        page = self.drop_and_expect_page(source)
+        ids = re.findall(rb'<DIV ID="(display\d+)"', page)
+        if ids != [b"display%d" % n for n in range(1, 8)]:
+            raise Failure("the page's folders are %s, not the Chrome export's seven" % ids)
 
     def folded_export_converts(self):
         source = self.place(FOLDED_EXPORT, self.folder(), "folded.htm")
         page = self.drop_and_expect_page(source)
         ids = re.findall(rb'<DIV ID="(display\d+)"', page)
-        if ids != [b"display1", b"display2", b"display3"]:
-            raise Failure("the page's folders are %s, not the export's three FOLDED ones" % ids)
+        if ids != [b"display1", b"display2", b"display3", b"display4"]:
+            raise Failure("the page's folders are %s, not the export's four" % ids)
 
     def second_drop_numbers_from_one(self):
         """Two drops on the same window: each page numbers its folders from 1."""
@@ -651,7 +655,7 @@ class Run:
     SCENARIOS = [
         ("caption QuillmapGenerator and _NET_WM_STATE_ABOVE", window_caption_and_on_top),
         ("real export (Chrome) converts", real_export_converts),
-        ("hand-made export with FOLDED folders converts", folded_export_converts),
+        ("hand-made export with folders open and closed converts", folded_export_converts),
         ("second drop numbers its folders from 1 again", second_drop_numbers_from_one),
         ("names with spaces, #, %, quotes and non-ASCII", special_names),
         ("stays above an active window and takes drops", stays_above_an_active_window),
