@@ -15,7 +15,7 @@ DATA_FILES = ("source_normal.htm", "folder1.gif", "folder2.gif")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # What the end-to-end run checks of an installed program: its window, and two dropped exports
 # converted (one real, one with folders).
-E2E_SCENARIOS = ("caption", "real export", "FOLDED folders")
+E2E_SCENARIOS = ("caption", "real export", "folders open and closed")
 
 # The Linux install under its prefix: (path, executable).
 LINUX_FILES = [
