@@ -7,7 +7,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 test_packages=(
   libgtest-dev googletest           # GoogleTest: linked natively, compiled for Windows
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  wine64                            # runs the Windows build and its tests
+  wine64 wine                       # runs the Windows build and its tests (wine: wineboot, wineserver)
   xvfb openbox xdotool x11-utils wmctrl imagemagick  # a real display, window manager, tools
   python3 python3-xlib tesseract-ocr  # the end-to-end driver, its drag source, reading boxes
   icoutils                          # reads the Windows program's resources
