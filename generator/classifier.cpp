@@ -1,15 +1,36 @@
 // The bookmark line classifier.
 #include "classifier.h"
 
+#include <array>
 #include <cstring>
 
 std::int32_t nestingDepth = 1;
 
 namespace {
 
-// The blanks that separate a tag's name and attributes. A line holds no LF, and a CR in it is
-// one that stood alone in the file.
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
+// What the start tag reader asks of a byte, one bit each, looked up in a table so that every
+// byte of a name or an unquoted value costs one load and one test.
+enum : unsigned char {
+  kBlank = 1,        // separates names and attributes: space, tab, form feed, a lone CR
+  kEndsName = 2,     // ends an attribute's name: a blank, "=", ">" or the line's end
+  kEndsUnquoted = 4  // ends an unquoted value: a blank, ">" or the line's end
+};
+
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (char c : {' ', '\t', '\f', '\r'}) {
+    table[static_cast<unsigned char>(c)] = kBlank | kEndsName | kEndsUnquoted;
+  }
+  for (char c : {'>', '\0'}) table[static_cast<unsigned char>(c)] = kEndsName | kEndsUnquoted;
+  table[static_cast<unsigned char>('=')] = kEndsName;
+  return table;
+}();
+
+bool is(char c, unsigned char what) {
+  return (kByteClass[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
 bool isAsciiLetter(char c) {
   char lower = static_cast<char>(c | 0x20);
@@ -21,19 +42,15 @@ bool isAsciiLetter(char c) {
 // of `text`.
 bool startsCaseless(const char* text, std::string_view lowerText) {
   for (std::size_t i = 0; i < lowerText.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-    if (c != lowerText[i]) return false;
+    if (lowerCase(text[i]) != lowerText[i]) return false;
   }
   return true;
 }
 
-// Whether a start tag of the element `lowerName` ("a", "h3") begins at `at`, a "<": the name
-// in any case, then a blank, ">" or the end of the line, so that "<ABBR" or "<H30>" is not one.
-bool isStartTag(const char* at, std::string_view lowerName) {
-  if (!startsCaseless(at + 1, lowerName)) return false;
-  char after = at[1 + lowerName.size()];
-  return after == '\0' || after == '>' || isBlank(after);
+// Whether the name of a start tag, `lowerName` in any case, stands at `at`, followed by a
+// blank, ">" or the end of the line, so that "<ABBR" or "<H30>" is not taken for "<A" or "<H3".
+bool isTagName(const char* at, std::string_view lowerName) {
+  return startsCaseless(at, lowerName) && is(at[lowerName.size()], kEndsUnquoted);
 }
 
 // The first '<' from `from` on, or nullptr. After one '<' the next is mostly a few bytes on, as
@@ -47,9 +64,15 @@ const char* nextBracket(const char* from) {
   return std::strchr(from + kLookHere, '<');
 }
 
-const char* skipBlanks(const char* p) {
-  while (isBlank(*p)) ++p;
-  return p;
+// The mark that closes a quoted value begun just before `from`, or the end of the line. Dates
+// and numbers, the commonest values after the address, are passed over here; the rest is left
+// to strchr.
+const char* closingMark(const char* from, char mark) {
+  const char* p = from;
+  while (static_cast<unsigned char>(*p - '0') < 10) ++p;
+  if (*p == mark || *p == '\0') return p;
+  const char* found = std::strchr(p, mark);
+  return found != nullptr ? found : p + std::strlen(p);
 }
 
 // What the classifier needs of a start tag.
@@ -67,25 +90,31 @@ struct StartTag {
 StartTag readStartTag(const char* p) {
   StartTag tag{};
   for (;;) {
-    p = skipBlanks(p);
-    if (*p == '\0') {
-      tag.contentStart = p;
-      return tag;
-    }
-    if (*p == '>') {
-      tag.contentStart = p + 1;
+    while (is(*p, kBlank)) ++p;
+    if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
+      tag.contentStart = *p == '>' ? p + 1 : p;
       return tag;
     }
     const char* name = p++;
-    while (*p != '\0' && *p != '=' && *p != '>' && !isBlank(*p)) ++p;
-    bool isHref = p - name == 4 && startsCaseless(name, "href");
-    std::string_view value;
-    if (const char* equals = skipBlanks(p); *equals == '=') {
-      value = quotedValue(skipBlanks(equals + 1), p);
+    while (!is(*p, kEndsName)) ++p;
+    bool isHref = p - name == 4 && !tag.hasHref && startsCaseless(name, "href");
+    const char* equals = p;
+    while (is(*equals, kBlank)) ++equals;
+    if (*equals != '=') {
+      if (isHref) tag.hasHref = true;  // HREF without a value: an empty address
+      continue;
     }
-    if (isHref && !tag.hasHref) {
+    const char* value = equals + 1;
+    while (is(*value, kBlank)) ++value;
+    if (isHref) {
       tag.hasHref = true;
-      tag.href = value;
+      tag.href = quotedValue(value, p);
+    } else if (*value == '"' || *value == '\'') {
+      p = closingMark(value + 1, *value);
+      if (*p != '\0') ++p;
+    } else {
+      p = value;
+      while (!is(*p, kEndsUnquoted)) ++p;
     }
   }
 }
@@ -127,7 +156,7 @@ std::string_view quotedValue(const char* at, const char*& after) {
     return {start, static_cast<std::size_t>(end - start)};
   }
   const char* end = at;
-  while (*end != '\0' && *end != '>' && !isBlank(*end)) ++end;
+  while (!is(*end, kEndsUnquoted)) ++end;
   after = end;
   return {at, static_cast<std::size_t>(end - at)};
 }
@@ -154,24 +183,36 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
   bool closesList = false;
   const char* nextAnchorFrom = line;
   for (const char* p = std::strchr(line, '<'); p != nullptr; p = nextBracket(p + 1)) {
-    if (p >= nextAnchorFrom && isStartTag(p, "a")) {
-      StartTag tag = readStartTag(p + 2);
-      if (tag.hasHref) {
-        entry.url.assign(tag.href);
-        std::string_view text = elementText(tag.contentStart);
-        if (text.empty()) {
-          addressAsTitle(entry.title, entry.url);
-        } else {
-          entry.title.assign(text);
+    switch (lowerCase(p[1])) {
+      case 'a':
+        if (p >= nextAnchorFrom && isTagName(p + 1, "a")) {
+          StartTag tag = readStartTag(p + 2);
+          if (tag.hasHref) {
+            entry.url.assign(tag.href);
+            std::string_view text = elementText(tag.contentStart);
+            if (text.empty()) {
+              addressAsTitle(entry.title, entry.url);
+            } else {
+              entry.title.assign(text);
+            }
+            entry.depth = nestingDepth;
+            return LineKind::Link;
+          }
+          nextAnchorFrom = tag.contentStart;
         }
-        entry.depth = nestingDepth;
-        return LineKind::Link;
-      }
-      nextAnchorFrom = tag.contentStart;
+        break;
+      case 'h':
+        if (heading == nullptr && isTagName(p + 1, "h3")) heading = p;
+        break;
+      case 'd':
+        if (startsCaseless(p + 1, "dl>")) opensList = true;
+        break;
+      case '/':
+        if (startsCaseless(p + 2, "dl>")) closesList = true;
+        break;
+      default:
+        break;
     }
-    if (heading == nullptr && isStartTag(p, "h3")) heading = p;
-    if (!opensList && startsCaseless(p, "<dl>")) opensList = true;
-    if (!closesList && startsCaseless(p, "</dl>")) closesList = true;
   }
   if (heading != nullptr) {
     nestingDepth = stepped(nestingDepth, 1);
