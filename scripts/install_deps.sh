@@ -10,6 +10,7 @@ test_packages=(
   wine64                            # runs the Windows build and its tests
   xvfb openbox xdotool x11-utils wmctrl imagemagick  # a real display, window manager, tools
   python3 python3-xlib tesseract-ocr  # the end-to-end driver, its drag source, reading boxes
+  weston xwayland qt6-wayland       # a headless Wayland session with XWayland, Qt's Wayland plugin
   icoutils                          # reads the Windows program's resources
   dpkg-dev desktop-file-utils       # the .deb's dependencies (dpkg-shlibdeps), desktop entry check
   chromium                          # the page's tests, driven by playwright-core from npm

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""End-to-end tests of quillmapgen in a Wayland session: a headless weston compositor with
+XWayland, started here and stopped again, and the program started with the variables such a
+session gives it (WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY for XWayland).
+
+    run_wayland.py --bin-dir build/bin [--reference-lib build/bin/libquillcore.so] [--keep]
+
+With an X server at hand the program must come up as an X11 window (Wayland has no way to keep
+a window above the others) and take a drop through XWayland; without one, as a Wayland client
+that draws its window and keeps running; and a QT_QPA_PLATFORM of the user's is obeyed. Whether
+it stays above other windows is shown by the openbox tests (run_e2e.py): weston's own X window
+manager does not keep windows above.
+
+Prints one line per scenario and then "N passed, N failed"; exits 1 when any scenario failed.
+When this machine cannot run the session (no weston, Xwayland or Qt Wayland plugin, or weston
+does not start), it says why and exits 77, which CTest counts as skipped.
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_e2e as e2e  # noqa: E402  (the window, drop and page checks are shared)
+from run_e2e import Failure, wait_until  # noqa: E402
+
+SKIPPED = 77
+# Where Debian's Qt 6 keeps its platform plugins.
+QT_PLATFORM_PLUGINS = "/usr/lib/*/qt6/plugins/platforms"
+# The directory of the X servers' sockets; XWayland cannot listen without it.
+X_SOCKET_DIR = "/tmp/.X11-unix"
+SESSION_VARIABLES = ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                     "XDG_RUNTIME_DIR", "WAYLAND_DEBUG") + e2e.SCALE_VARIABLES
+
+
+class CannotRun(Exception):
+    """This machine cannot run the session; the message says why."""
+
+
+class Weston:
+    """A headless weston with XWayland in a process group of its own (so that stopping it stops
+    the X server and the helper clients it started too), its sockets in a runtime folder of its
+    own."""
+
+    def __init__(self, workdir, timeout=30):
+        self.workdir = workdir
+        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=workdir)  # mode 0700
+        self.log = os.path.join(workdir, "weston.log")
+        self.socket = "quillmap-%d" % os.getpid()
+        self.proc = None
+        self.x_display = None
+        if not os.path.isdir(X_SOCKET_DIR):
+            try:
+                os.makedirs(X_SOCKET_DIR)
+                os.chmod(X_SOCKET_DIR, 0o1777)
+            except OSError as error:
+                raise CannotRun("%s is missing and cannot be made (%s); XWayland needs it"
+                                % (X_SOCKET_DIR, error))
+        env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        # The pixman renderer draws the screen (the default headless one draws nothing), so
+        # that a screenshot shows it; --debug offers the screenshot protocol to clients.
+        command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
+                   "--socket=" + self.socket, "--width=1024", "--height=768", "--idle-time=0",
+                   "--debug", "--log=" + self.log]
+        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=open(os.path.join(workdir, "weston.out"), "wb"),
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        started = time.monotonic()
+        deadline = started + timeout
+        while self.x_display is None:
+            if self.proc.poll() is not None:
+                raise CannotRun("weston ended with code %d at start:\n%s" % (
+                    self.proc.returncode, self.output()))
+            if time.monotonic() > deadline:
+                self.stop()
+                raise CannotRun("weston did not offer XWayland within %d s:\n%s" % (
+                    timeout, self.output()))
+            match = re.search(r"xserver listening on display (:\d+)", e2e.log_tail(self.log, 200))
+            ready = os.path.exists(os.path.join(self.runtime, self.socket))
+            if match and ready:
+                self.x_display = match.group(1)
+            else:
+                time.sleep(0.1)
+        print("weston %s with XWayland on %s (started in %.1f s)" % (
+            self.socket, self.x_display, time.monotonic() - started))
+
+    def output(self):
+        return (e2e.log_tail(self.log) + e2e.log_tail(os.path.join(self.workdir, "weston.out")))
+
+    def session(self, x11=True):
+        """The variables of a program started in this session."""
+        variables = {"WAYLAND_DISPLAY": self.socket, "XDG_SESSION_TYPE": "wayland",
+                     "XDG_RUNTIME_DIR": self.runtime}
+        if x11:
+            variables["DISPLAY"] = self.x_display
+        return variables
+
+    def screenshot(self, folder, timeout=30):
+        """A picture of the whole screen, taken by weston's screenshot client into `folder`."""
+        env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+        env.update(self.session(x11=False))
+        before = set(os.listdir(folder))
+        subprocess.run(["weston-screenshooter"], cwd=folder, env=env, timeout=timeout,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        made = sorted(set(os.listdir(folder)) - before)
+        if not made:
+            raise Failure("weston-screenshooter made no picture")
+        return os.path.join(folder, made[-1])
+
+    def stop(self):
+        if self.proc is None or self.proc.poll() is not None:
+            return
+        for sig, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                return
+            try:
+                self.proc.wait(wait)
+                return
+            except subprocess.TimeoutExpired:
+                continue
+
+
+class XwaylandSession(e2e.XSession):
+    """A connection to weston's XWayland, with the look-ups of XSession. weston's window manager
+    keeps no client list, so the windows are found in the tree: the root's children (weston's
+    frames) and theirs."""
+
+    def __init__(self, name):
+        self.procs = []
+        self.name = name
+        self.d = e2e.xdisplay.Display(name)
+        self.root = self.d.screen().root
+
+    def clients(self):
+        found = []
+        for child in self.root.query_tree().children:
+            found.append(child)
+            try:
+                found.extend(child.query_tree().children)
+            except e2e.xerror.XError:
+                continue
+        return found
+
+
+class SessionProgram(e2e.Program):
+    """The program started as a desktop session starts it: none of the test's own choices of Qt
+    platform, only the session's variables; every Wayland request it makes is logged."""
+
+    def __init__(self, bin_dir, xs, workdir, session):
+        super().__init__("linux", bin_dir, xs, workdir)
+        self.session = session
+        # XWayland here has no pointer; moving it would end the X server.
+        self.drag_options = ["--no-pointer"]
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+        env.update(LC_ALL="C.UTF-8", WAYLAND_DEBUG="client")
+        env.update(self.session)
+        return env
+
+    def start_without_x_window(self):
+        """Starts the program where it is not expected to make an X window."""
+        self.starts += 1
+        self.proc = subprocess.Popen(self.command(), cwd=self.cwd, env=self.env(),
+                                     stdin=subprocess.DEVNULL, stdout=open(self.log, "wb"),
+                                     stderr=subprocess.STDOUT)
+
+    def wayland_log(self):
+        return e2e.read(self.log).decode("utf-8", "replace")
+
+
+class Run(e2e.Run):
+    def __init__(self, args, weston, reference, workdir):
+        self.weston = weston
+        xs = XwaylandSession(weston.x_display)
+        super().__init__(args, xs, None, reference, workdir)
+
+    def session_program(self, x11=True, **more):
+        session = self.weston.session(x11)
+        session.update(more)
+        return SessionProgram(self.args.bin_dir, self.xs, self.workdir, session)
+
+    def expect_wayland_window(self, program):
+        """The program's own Wayland log shows its window made, configured and drawn, and a
+        screenshot of the compositor shows its text; the program is still running then."""
+        def drawn():
+            if program.proc.poll() is not None:
+                raise Failure("the program ended with code %d:\n%s" % (
+                    program.proc.returncode, e2e.log_tail(program.log)))
+            log = program.wayland_log()
+            titled = re.search(r'xdg_toplevel@\d+\.set_title\("%s"\)' % e2e.CAPTION, log)
+            configured = log.find(".configure(", titled.end()) if titled else -1
+            return configured >= 0 and re.search(r"wl_surface@\d+\.attach\(wl_buffer@",
+                                                 log[configured:])
+        wait_until(drawn, 30, "the program's Wayland window to be configured and drawn")
+        words = wait_until(lambda: self.screen_text(), 30, "the window's text on the screen")
+        if program.proc.poll() is not None:
+            raise Failure("the program ended with code %d after drawing its window" %
+                          program.proc.returncode)
+        return words
+
+    def screen_text(self):
+        """True when the screen shows the instruction; read by OCR, when tesseract is here."""
+        shot = self.weston.screenshot(self.workdir)
+        if not shutil.which("tesseract"):
+            print("  note: tesseract is missing; the screen's text is not read")
+            return True
+        result = subprocess.run(["tesseract", shot, "stdout"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60)
+        return e2e.simplify("Please Drag and Drop your") in e2e.simplify(
+            result.stdout.decode(errors="replace"))
+
+    # The scenarios.
+
+    def x11_window_takes_a_drop(self):
+        program = self.program = self.session_program(x11=True)
+        try:
+            window = program.start()
+            if "wl_display@1" in program.wayland_log():
+                raise Failure("the program spoke Wayland:\n%s" % e2e.log_tail(program.log))
+            if self.xs.name_of(window) != e2e.CAPTION:
+                raise Failure("the X11 window is named %r" % self.xs.name_of(window))
+            source = self.place(e2e.FOLDED_EXPORT, self.folder(), "bookmarks.html")
+            self.drop_and_expect_page(source)
+            if not program.running():
+                raise Failure("the program ended after the drop")
+        finally:
+            program.stop()
+
+    def wayland_client_without_x(self):
+        program = self.program = self.session_program(x11=False)
+        try:
+            program.start_without_x_window()
+            self.expect_wayland_window(program)
+        finally:
+            program.stop()
+
+    def users_choice_kept(self):
+        program = self.program = self.session_program(x11=True, QT_QPA_PLATFORM="wayland")
+        try:
+            program.start_without_x_window()
+            self.expect_wayland_window(program)
+            if self.xs.find(e2e.CAPTION, program.proc.pid):
+                raise Failure("the program made an X11 window although QT_QPA_PLATFORM=wayland")
+        finally:
+            program.stop()
+
+    SCENARIOS = [
+        ("Wayland session with XWayland: an X11 window, and a drop converts",
+         x11_window_takes_a_drop),
+        ("Wayland session without an X server: a Wayland client that draws its window",
+         wayland_client_without_x),
+        ("QT_QPA_PLATFORM=wayland is kept although XWayland is at hand", users_choice_kept),
+    ]
+
+    def run(self, only=None):
+        for title, scenario in self.SCENARIOS:
+            if only and not any(o.lower() in title.lower() for o in only):
+                continue
+            self.program = None  # the scenario's program, which the shared checks look at
+            started = time.monotonic()
+            try:
+                scenario(self)
+            except Exception as error:
+                self.results.append(False)
+                detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
+                print("FAIL  %s: %s" % (title, detail.strip()), flush=True)
+                if self.program is not None:
+                    tail = e2e.log_tail(self.program.log).strip()
+                    if tail:
+                        print("  program output:\n    " + tail.replace("\n", "\n    "))
+            else:
+                self.results.append(True)
+                print("PASS  %s (%.1f s)" % (title, time.monotonic() - started), flush=True)
+        passed, failed = self.results.count(True), self.results.count(False)
+        print("%d passed, %d failed" % (passed, failed), flush=True)
+        return failed == 0
+
+
+def missing_parts():
+    """What this machine lacks for the session, in words; empty when nothing."""
+    missing = [tool for tool in ("weston", "Xwayland", "weston-screenshooter")
+               if not shutil.which(tool)]
+    if not glob.glob(os.path.join(QT_PLATFORM_PLUGINS, "libqwayland-*.so")):
+        missing.append("Qt's Wayland platform plugin (qt6-wayland)")
+    return missing
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bin-dir", required=True, help="the folder of the program")
+    parser.add_argument("--reference-lib",
+                        help="the Linux conversion library that makes the reference pages "
+                             "(default: libquillcore.so in the bin dir)")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
+    parser.add_argument("--only", action="append",
+                        help="run only the scenarios whose title contains this")
+    args = parser.parse_args(argv)
+    args.bin_dir = os.path.abspath(args.bin_dir)
+    args.screenshot = args.screenshot_2x = None
+
+    missing = missing_parts()
+    if missing:
+        print("SKIPPED: this machine has no %s" % ", ".join(missing))
+        return SKIPPED
+    needed = ("quillmapgen", e2e.TEMPLATE) + e2e.PICTURES
+    absent = [f for f in needed if not os.path.isfile(os.path.join(args.bin_dir, f))]
+    if absent:
+        print("missing in %s: %s" % (args.bin_dir, ", ".join(absent)))
+        print("0 passed, 1 failed")
+        return 1
+    library = os.path.abspath(args.reference_lib or
+                              os.path.join(args.bin_dir, "libquillcore.so"))
+
+    workdir = tempfile.mkdtemp(prefix="quillmap-wayland-")
+    weston = run = None
+    ok = False
+    try:
+        try:
+            weston = Weston(workdir)
+        except CannotRun as error:
+            print("SKIPPED: weston cannot run here: %s" % error)
+            return SKIPPED
+        reference = None
+        if os.path.isfile(library):
+            reference = e2e.Reference(library, os.path.join(args.bin_dir, e2e.TEMPLATE),
+                                      workdir)
+        else:
+            print("note: no reference library at %s; pages are checked against the template "
+                  "only" % library)
+        run = Run(args, weston, reference, workdir)
+        ok = run.run(args.only)
+    finally:
+        if run is not None:
+            try:
+                run.xs.d.close()
+            except Exception:
+                pass
+        if weston is not None:
+            weston.stop()
+        if args.keep:
+            print("kept %s" % workdir)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # clean up when ctest times out
+    sys.exit(main())
