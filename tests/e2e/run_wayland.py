@@ -48,9 +48,9 @@ class CannotRun(Exception):
 class Weston:
     """A headless weston with XWayland in a process group of its own (so that stopping it stops
     the X server and the helper clients it started too), its sockets in a runtime folder of its
-    own."""
+    own. `timeout` ends it after `lifetime` seconds even if this script is killed first."""
 
-    def __init__(self, workdir, timeout=30):
+    def __init__(self, workdir, timeout=30, lifetime=280):
         self.workdir = workdir
         self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=workdir)  # mode 0700
         self.log = os.path.join(workdir, "weston.log")
@@ -68,7 +68,8 @@ class Weston:
         env["XDG_RUNTIME_DIR"] = self.runtime
         # The pixman renderer draws the screen (the default headless one draws nothing), so
         # that a screenshot shows it; --debug offers the screenshot protocol to clients.
-        command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
+        command = ["timeout", "--kill-after=10", str(lifetime),
+                   "weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
                    "--socket=" + self.socket, "--width=1024", "--height=768", "--idle-time=0",
                    "--debug", "--log=" + self.log]
         self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
