@@ -28,6 +28,7 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_e2e as e2e  # noqa: E402  (the window, drop and page checks are shared)
 from run_e2e import Failure, wait_until  # noqa: E402
