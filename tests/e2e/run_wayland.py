@@ -7,7 +7,8 @@ session gives it (WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY for XWaylan
 
 With an X server at hand the program must come up as an X11 window (Wayland has no way to keep
 a window above the others) and take a drop through XWayland; without one, as a Wayland client
-that draws its window and keeps running; and a QT_QPA_PLATFORM of the user's is obeyed. Whether
+that draws its window, keeps running and ends from its Close button (clicked on a second weston
+that runs in a window on Xvfb, for a pointer); and a QT_QPA_PLATFORM of the user's is obeyed. Whether
 it stays above other windows is shown by the openbox tests (run_e2e.py): weston's own X window
 manager does not keep windows above.
 
@@ -47,56 +48,69 @@ class CannotRun(Exception):
 
 
 class Weston:
-    """A headless weston with XWayland in a process group of its own (so that stopping it stops
-    the X server and the helper clients it started too), its sockets in a runtime folder of its
-    own. `timeout` ends it after `lifetime` seconds even if this script is killed first."""
+    """weston in a process group of its own (so that stopping it stops the X server and the
+    helper clients it started too), with its sockets in a runtime folder of its own: headless
+    with XWayland, or, given an X display, in a window there (its x11 backend), where the
+    pointer and keyboard of that X server are its seat. `timeout` ends it after `lifetime`
+    seconds even if this script is killed first."""
 
-    def __init__(self, workdir, timeout=30, lifetime=280):
+    def __init__(self, workdir, on_display=None, timeout=30, lifetime=280):
         self.workdir = workdir
         self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=workdir)  # mode 0700
-        self.log = os.path.join(workdir, "weston.log")
-        self.socket = "quillmap-%d" % os.getpid()
+        name = "nested" if on_display else "headless"
+        self.log = os.path.join(workdir, "weston-%s.log" % name)
+        self.out = os.path.join(workdir, "weston-%s.out" % name)
+        self.socket = "quillmap-%d-%s" % (os.getpid(), name)
         self.proc = None
         self.x_display = None
-        if not os.path.isdir(X_SOCKET_DIR):
-            try:
-                os.makedirs(X_SOCKET_DIR)
-                os.chmod(X_SOCKET_DIR, 0o1777)
-            except OSError as error:
-                raise CannotRun("%s is missing and cannot be made (%s); XWayland needs it"
-                                % (X_SOCKET_DIR, error))
         env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
         env["XDG_RUNTIME_DIR"] = self.runtime
-        # The pixman renderer draws the screen (the default headless one draws nothing), so
-        # that a screenshot shows it; --debug offers the screenshot protocol to clients.
-        command = ["timeout", "--kill-after=10", str(lifetime),
-                   "weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland",
+        # The pixman renderer draws the screen (the headless default draws nothing, and there
+        # is no GPU for the GL one), so that a screenshot shows it.
+        command = ["timeout", "--kill-after=10", str(lifetime), "weston", "--use-pixman",
                    "--socket=" + self.socket, "--width=1024", "--height=768", "--idle-time=0",
-                   "--debug", "--log=" + self.log]
+                   "--log=" + self.log]
+        if on_display:
+            env["DISPLAY"] = on_display
+            command.append("--backend=x11-backend.so")
+        else:
+            if not os.path.isdir(X_SOCKET_DIR):
+                try:
+                    os.makedirs(X_SOCKET_DIR)
+                    os.chmod(X_SOCKET_DIR, 0o1777)
+                except OSError as error:
+                    raise CannotRun("%s is missing and cannot be made (%s); XWayland needs it"
+                                    % (X_SOCKET_DIR, error))
+            # --debug offers the screenshot protocol to clients.
+            command += ["--backend=headless-backend.so", "--xwayland", "--debug"]
         self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=open(os.path.join(workdir, "weston.out"), "wb"),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stdout=open(self.out, "wb"), stderr=subprocess.STDOUT,
+                                     start_new_session=True)
         started = time.monotonic()
         deadline = started + timeout
-        while self.x_display is None:
+        while True:
             if self.proc.poll() is not None:
                 raise CannotRun("weston ended with code %d at start:\n%s" % (
                     self.proc.returncode, self.output()))
+            log = e2e.log_tail(self.log, 200)
+            shell = "weston-desktop-shell" in log  # the last step of its start
+            match = re.search(r"xserver listening on display (:\d+)", log)
+            if match:
+                self.x_display = match.group(1)
+            if shell and os.path.exists(os.path.join(self.runtime, self.socket)) and (
+                    on_display or self.x_display):
+                break
             if time.monotonic() > deadline:
                 self.stop()
-                raise CannotRun("weston did not offer XWayland within %d s:\n%s" % (
-                    timeout, self.output()))
-            match = re.search(r"xserver listening on display (:\d+)", e2e.log_tail(self.log, 200))
-            ready = os.path.exists(os.path.join(self.runtime, self.socket))
-            if match and ready:
-                self.x_display = match.group(1)
-            else:
-                time.sleep(0.1)
-        print("weston %s with XWayland on %s (started in %.1f s)" % (
-            self.socket, self.x_display, time.monotonic() - started))
+                raise CannotRun("weston (%s) was not ready within %d s:\n%s" % (
+                    name, timeout, self.output()))
+            time.sleep(0.1)
+        print("weston %s%s (started in %.1f s)" % (
+            self.socket, " on " + on_display if on_display else
+            " with XWayland on " + self.x_display, time.monotonic() - started))
 
     def output(self):
-        return (e2e.log_tail(self.log) + e2e.log_tail(os.path.join(self.workdir, "weston.out")))
+        return e2e.log_tail(self.log) + e2e.log_tail(self.out)
 
     def session(self, x11=True):
         """The variables of a program started in this session."""
@@ -131,6 +145,18 @@ class Weston:
                 return
             except subprocess.TimeoutExpired:
                 continue
+
+
+def own_event_table(make_session):
+    """Makes an X session with `make_session` whose connection has a table of extension events
+    of its own. python-xlib keeps that table in its class, shared by every connection, and fills
+    it from each server's extensions, so a second server with other extensions (Xvfb after
+    XWayland) would find the first one's entries in its way."""
+    from Xlib.protocol import display as protocol_display, event as protocol_event
+    protocol_display.Display.event_classes = protocol_event.event_class.copy()
+    session = make_session()
+    session.d.display.event_classes = protocol_display.Display.event_classes
+    return session
 
 
 class XwaylandSession(e2e.XSession):
@@ -185,7 +211,7 @@ class SessionProgram(e2e.Program):
 class Run(e2e.Run):
     def __init__(self, args, weston, reference, workdir):
         self.weston = weston
-        xs = XwaylandSession(weston.x_display)
+        xs = own_event_table(lambda: XwaylandSession(weston.x_display))
         super().__init__(args, xs, None, reference, workdir)
 
     def session_program(self, x11=True, **more):
@@ -196,6 +222,16 @@ class Run(e2e.Run):
     def expect_wayland_window(self, program):
         """The program's own Wayland log shows its window made, configured and drawn, and a
         screenshot of the compositor shows its text; the program is still running then."""
+        self.wait_drawn(program)
+        words = wait_until(lambda: self.screen_text(), 30, "the window's text on the screen")
+        if program.proc.poll() is not None:
+            raise Failure("the program ended with code %d after drawing its window" %
+                          program.proc.returncode)
+        return words
+
+    def wait_drawn(self, program):
+        """Waits until the program's Wayland log shows its window titled, configured and given
+        a buffer."""
         def drawn():
             if program.proc.poll() is not None:
                 raise Failure("the program ended with code %d:\n%s" % (
@@ -206,18 +242,10 @@ class Run(e2e.Run):
             return configured >= 0 and re.search(r"wl_surface@\d+\.attach\(wl_buffer@",
                                                  log[configured:])
         wait_until(drawn, 30, "the program's Wayland window to be configured and drawn")
-        words = wait_until(lambda: self.screen_text(), 30, "the window's text on the screen")
-        if program.proc.poll() is not None:
-            raise Failure("the program ended with code %d after drawing its window" %
-                          program.proc.returncode)
-        return words
 
     def screen_text(self):
-        """True when the screen shows the instruction; read by OCR, when tesseract is here."""
+        """True when the headless screen shows the instruction, read by OCR."""
         shot = self.weston.screenshot(self.workdir)
-        if not shutil.which("tesseract"):
-            print("  note: tesseract is missing; the screen's text is not read")
-            return True
         result = subprocess.run(["tesseract", shot, "stdout"], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, timeout=60)
         return e2e.simplify("Please Drag and Drop your") in e2e.simplify(
@@ -258,12 +286,60 @@ class Run(e2e.Run):
         finally:
             program.stop()
 
+    def close_button_on_wayland(self):
+        """weston in a window on Xvfb, whose pointer is then weston's: a click on the Close
+        button of the program's Wayland window ends it with code 0."""
+        xs = nested = None
+        try:
+            xs = own_event_table(lambda: e2e.XSession(self.workdir))
+            try:
+                nested = Weston(self.workdir, on_display=xs.name)
+            except CannotRun as error:
+                raise Failure(str(error))
+            screen = wait_until(lambda: (xs.find("Weston Compositor - screen0") or [None])[0],
+                                30, "weston's window on Xvfb")
+            session = {"WAYLAND_DISPLAY": nested.socket, "XDG_SESSION_TYPE": "wayland",
+                       "XDG_RUNTIME_DIR": nested.runtime}
+            program = self.program = SessionProgram(self.args.bin_dir, xs, self.workdir, session)
+            program.start_without_x_window()
+            self.wait_drawn(program)
+            at = wait_until(lambda: self.word_on(xs, screen, "Close"), 30,
+                            "the Close button on weston's screen")
+            xs.click(*at)
+            code = program.wait_exit(20)
+            if code != 0:
+                raise Failure("exit code %d after clicking Close" % code)
+        finally:
+            if self.program is not None:
+                self.program.stop()
+            if nested is not None:
+                nested.stop()
+            if xs is not None:
+                xs.close()
+
+    def word_on(self, xs, window, word):
+        """The root position of the middle of `word` where `window` shows it, read by OCR; None
+        while it is not there."""
+        shot = os.path.join(self.workdir, "screen-%d.png" % time.monotonic_ns())
+        xs.screenshot(window, shot)
+        # --psm 11: words anywhere on the picture, as a button's label stands alone.
+        result = subprocess.run(["tesseract", shot, "stdout", "--psm", "11", "tsv"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+        left, top, _, _ = xs.geometry(xs.frame(window))
+        for row in result.stdout.decode(errors="replace").splitlines():
+            cells = row.split("\t")
+            if len(cells) == 12 and cells[11].strip() == word:
+                x, y, width, height = (int(v) for v in cells[6:10])
+                return left + x + width // 2, top + y + height // 2
+        return None
+
     SCENARIOS = [
         ("Wayland session with XWayland: an X11 window, and a drop converts",
          x11_window_takes_a_drop),
         ("Wayland session without an X server: a Wayland client that draws its window",
          wayland_client_without_x),
         ("QT_QPA_PLATFORM=wayland is kept although XWayland is at hand", users_choice_kept),
+        ("Wayland client: the Close button ends it with code 0", close_button_on_wayland),
     ]
 
     def run(self, only=None):
@@ -292,7 +368,7 @@ class Run(e2e.Run):
 
 def missing_parts():
     """What this machine lacks for the session, in words; empty when nothing."""
-    missing = [tool for tool in ("weston", "Xwayland", "weston-screenshooter")
+    missing = [tool for tool in ("weston", "Xwayland", "weston-screenshooter", "tesseract")
                if not shutil.which(tool)]
     if not glob.glob(os.path.join(QT_PLATFORM_PLUGINS, "libqwayland-*.so")):
         missing.append("Qt's Wayland platform plugin (qt6-wayland)")
