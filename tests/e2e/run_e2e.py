@@ -94,9 +94,10 @@ def log_tail(path, lines=15):
 # -- the X server and window manager ---------------------------------------------------------
 
 class XSession:
-    """Xvfb on a free display, openbox on it, and a connection for looking at windows."""
+    """Xvfb on a free display, openbox on it (unless window_manager is false), and a connection
+    for looking at windows."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager=True):
         self.procs = []
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -119,6 +120,8 @@ class XSession:
         self.name = ":" + number.decode().strip()
         self.d = xdisplay.Display(self.name)
         self.root = self.d.screen().root
+        if not window_manager:
+            return
         self.wm = subprocess.Popen(
             ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.name),
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "openbox.log"), "wb"))

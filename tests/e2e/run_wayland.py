@@ -7,8 +7,10 @@ session gives it (WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY for XWaylan
 
 With an X server at hand the program must come up as an X11 window (Wayland has no way to keep
 a window above the others) and take a drop through XWayland; without one, as a Wayland client
-that draws its window, keeps running and ends from its Close button (clicked on a second weston
-that runs in a window on Xvfb, for a pointer); and a QT_QPA_PLATFORM of the user's is obeyed. Whether
+that draws its window and keeps running; and a QT_QPA_PLATFORM of the user's is obeyed. As a
+Wayland client it must also take files dragged from a Wayland window, show its error message,
+and end from its Close button: on a second weston that runs in a window on Xvfb, whose pointer
+and keyboard are then weston's. Whether
 it stays above other windows is shown by the openbox tests (run_e2e.py): weston's own X window
 manager does not keep windows above.
 
@@ -21,6 +23,7 @@ import argparse
 import glob
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -39,8 +42,34 @@ SKIPPED = 77
 QT_PLATFORM_PLUGINS = "/usr/lib/*/qt6/plugins/platforms"
 # The directory of the X servers' sockets; XWayland cannot listen without it.
 X_SOCKET_DIR = "/tmp/.X11-unix"
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_drag_source.py")
+# Words of the program's window (not of the drag source's), for a place to drop on.
+PROGRAM_WORDS = ("Please", "bookmark.htm.", "Quillmap", "Folder", "generated", "directory.",
+                 "Close")
+# The program's Wayland log: a drag entering its window, and the program taking the files.
+ENTER = re.compile(r"wl_data_device@\d+\.enter\(")
+ACCEPT = re.compile(r'wl_data_offer@\d+\.accept\(\d+, "text/uri-list"\)')
 SESSION_VARIABLES = ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
                      "XDG_RUNTIME_DIR", "WAYLAND_DEBUG") + e2e.SCALE_VARIABLES
+
+
+class Lines:
+    """The lines that a process prints (its output unbuffered), read as they come."""
+
+    def __init__(self, proc):
+        self.proc, self.seen, self.rest = proc, [], b""
+
+    def read(self):
+        while select.select([self.proc.stdout], [], [], 0)[0]:
+            chunk = os.read(self.proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            *lines, self.rest = (self.rest + chunk).split(b"\n")
+            self.seen += [line.decode(errors="replace").strip() for line in lines]
+
+    def has(self, text):
+        self.read()
+        return text in self.seen
 
 
 class CannotRun(Exception):
@@ -159,16 +188,9 @@ def own_event_table(make_session):
     return session
 
 
-class XwaylandSession(e2e.XSession):
-    """A connection to weston's XWayland, with the look-ups of XSession. weston's window manager
-    keeps no client list, so the windows are found in the tree: the root's children (weston's
-    frames) and theirs."""
-
-    def __init__(self, name):
-        self.procs = []
-        self.name = name
-        self.d = e2e.xdisplay.Display(name)
-        self.root = self.d.screen().root
+class TreeClients:
+    """The client windows of an X server whose window manager keeps no client list (or that has
+    none), found in the tree: the root's children (frames, where there are) and theirs."""
 
     def clients(self):
         found = []
@@ -179,6 +201,24 @@ class XwaylandSession(e2e.XSession):
             except e2e.xerror.XError:
                 continue
         return found
+
+
+class XwaylandSession(TreeClients, e2e.XSession):
+    """A connection to weston's XWayland, with the look-ups of XSession."""
+
+    def __init__(self, name):
+        self.procs = []
+        self.name = name
+        self.d = e2e.xdisplay.Display(name)
+        self.root = self.d.screen().root
+
+
+class BareXvfb(TreeClients, e2e.XSession):
+    """Xvfb without a window manager, for weston's window: nothing grabs the pointer there, and
+    the keyboard goes to the window under the pointer."""
+
+    def __init__(self, workdir):
+        super().__init__(workdir, window_manager=False)
 
 
 class SessionProgram(e2e.Program):
@@ -213,6 +253,16 @@ class Run(e2e.Run):
         self.weston = weston
         xs = own_event_table(lambda: XwaylandSession(weston.x_display))
         super().__init__(args, xs, None, reference, workdir)
+        self.nested_session = None
+        self.cleanups = [xs.d.close]
+
+    def close(self):
+        """Stops what the scenarios started, last first."""
+        for cleanup in reversed(self.cleanups):
+            try:
+                cleanup()
+            except Exception:
+                traceback.print_exc()
 
     def session_program(self, x11=True, **more):
         session = self.weston.session(x11)
@@ -286,52 +336,169 @@ class Run(e2e.Run):
         finally:
             program.stop()
 
-    def close_button_on_wayland(self):
-        """weston in a window on Xvfb, whose pointer is then weston's: a click on the Close
-        button of the program's Wayland window ends it with code 0."""
-        xs = nested = None
-        try:
-            xs = own_event_table(lambda: e2e.XSession(self.workdir))
+    # weston in a window on Xvfb: the Wayland client under a pointer and a keyboard.
+
+    def nested(self):
+        """(X session, weston, weston's window): Xvfb and a weston in a window there, whose
+        pointer and keyboard are Xvfb's. Made at first use and kept for the later scenarios."""
+        if self.nested_session is None:
+            xs = own_event_table(lambda: BareXvfb(self.workdir))
+            self.cleanups.append(xs.close)
             try:
-                nested = Weston(self.workdir, on_display=xs.name)
+                weston = Weston(self.workdir, on_display=xs.name)
             except CannotRun as error:
                 raise Failure(str(error))
+            self.cleanups.append(weston.stop)
             screen = wait_until(lambda: (xs.find("Weston Compositor - screen0") or [None])[0],
                                 30, "weston's window on Xvfb")
-            session = {"WAYLAND_DISPLAY": nested.socket, "XDG_SESSION_TYPE": "wayland",
-                       "XDG_RUNTIME_DIR": nested.runtime}
-            program = self.program = SessionProgram(self.args.bin_dir, xs, self.workdir, session)
-            program.start_without_x_window()
-            self.wait_drawn(program)
-            at = wait_until(lambda: self.word_on(xs, screen, "Close"), 30,
-                            "the Close button on weston's screen")
-            xs.click(*at)
+            self.nested_session = (xs, weston, screen)
+        return self.nested_session
+
+    def nested_program(self):
+        """The program started on the nested weston without an X server, its window drawn."""
+        xs, weston, _ = self.nested()
+        program = self.program = SessionProgram(self.args.bin_dir, xs, self.workdir,
+                                                weston.session(x11=False))
+        program.start_without_x_window()
+        self.wait_drawn(program)
+        return program
+
+    def screen_words(self):
+        """The words on the nested weston's screen, read by OCR: (word, root x, root y) of the
+        middle of each."""
+        xs, _, screen = self.nested()
+        shot = os.path.join(self.workdir, "screen-%d.png" % time.monotonic_ns())
+        xs.screenshot(screen, shot)
+        # --psm 11: words anywhere on the picture, as a button's label stands alone.
+        result = subprocess.run(["tesseract", shot, "stdout", "--psm", "11", "tsv"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+        left, top, _, _ = xs.geometry(xs.frame(screen))
+        words = []
+        for row in result.stdout.decode(errors="replace").splitlines():
+            cells = row.split("\t")
+            if len(cells) == 12 and cells[11].strip() and cells[6].isdigit():
+                x, y, width, height = (int(v) for v in cells[6:10])
+                words.append((cells[11].strip(), left + x + width // 2, top + y + height // 2))
+        return words
+
+    def word_at(self, wanted):
+        """The root position of the first word on the screen that is one of `wanted`, or None."""
+        for word, x, y in self.screen_words():
+            if word in wanted:
+                return x, y
+        return None
+
+    def screen_says(self, text):
+        return e2e.simplify(text) in e2e.simplify(" ".join(w for w, _, _ in self.screen_words()))
+
+    def wayland_drop(self, paths, timeout=30):
+        """Drags `paths` with Xvfb's pointer from a Wayland drag source (wayland_drag_source.py,
+        a GTK window, as a file manager is) onto the program's window, and waits for the drag
+        to end."""
+        xs, weston, _ = self.nested()
+        env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+        env.update(weston.session(x11=False), GDK_BACKEND="wayland")
+        # Unbuffered, so that no line waits in a buffer of ours while select() waits for more.
+        log = os.path.join(self.workdir, "drag-source-%d.log" % time.monotonic_ns())
+        source = subprocess.Popen([sys.executable, DRAG_SOURCE] + list(paths), env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=open(log, "wb"), bufsize=0)
+        try:
+            start = wait_until(lambda: self.word_at(("DRAGME",)), timeout,
+                               "the drag source's window")
+            # weston puts new windows anywhere; the drag source, shown last, may hide part of
+            # the program's window, so any word of the program's that shows is the place.
+            end = wait_until(lambda: self.word_at(PROGRAM_WORDS), timeout,
+                             "a part of the program's window that shows")
+            entered = len(ENTER.findall(self.program.wayland_log()))
+            lines = Lines(source)
+            xs.tool("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]),
+                    "mousedown", "1")
+            # A hand moves a little before the drag begins; so does the pointer here, a few
+            # pixels at each look, until the drag source says it has begun.
+            wiggle = [0]
+
+            def begun():
+                if lines.has("drag-begin"):
+                    return True
+                wiggle[0] = (wiggle[0] + 3) % 30
+                xs.tool("xdotool", "mousemove", "--sync", str(start[0] + wiggle[0]),
+                        str(start[1]))
+                return False
+            wait_until(begun, timeout, "the drag to begin")
+            steps = 10  # a drag is a movement, not a jump
+            for step in range(1, steps + 1):
+                xs.tool("xdotool", "mousemove", "--sync",
+                        str(start[0] + (end[0] - start[0]) * step // steps),
+                        str(start[1] + (end[1] - start[1]) * step // steps))
+            # The button stays down until the program has taken the offer: the drag source
+            # starts its drag only after some of the movement, and weston takes a drag only
+            # while the button is down. Each look moves the pointer by a pixel, so that the
+            # drag, once it has started, meets the program's window.
+            nudge = [0]
+
+            def offer_taken():
+                log = self.program.wayland_log()
+                enters = list(ENTER.finditer(log))
+                if len(enters) > entered and ACCEPT.search(log, enters[-1].end()):
+                    return True
+                nudge[0] ^= 1
+                xs.tool("xdotool", "mousemove", "--sync", str(end[0] + nudge[0]), str(end[1]))
+                return False
+            wait_until(offer_taken, timeout, "the program to take the dragged files' offer")
+            xs.tool("xdotool", "mouseup", "1")
+            wait_until(lambda: lines.has("drag-end"), timeout, "the drag to end")
+        finally:
+            source.terminate()
+            try:
+                source.wait(10)
+            except subprocess.TimeoutExpired:
+                source.kill()
+                source.wait()
+
+    def wayland_drop_converts(self):
+        program = self.nested_program()
+        try:
+            source = self.place(e2e.FOLDED_EXPORT, self.folder(), "bookmarks.html")
+            self.wayland_drop([source])
+            self.expect_converted(source)
+            if not program.running():
+                raise Failure("the program ended after the drop")
+        finally:
+            program.stop()
+
+    def wayland_error_message(self):
+        """A dropped .txt file: the message shows, Return closes it, and a good drop follows."""
+        xs, _, _ = self.nested()
+        program = self.nested_program()
+        try:
+            base = self.folder()
+            notes = self.place(e2e.FOLDED_EXPORT, base, "notes.txt")
+            self.wayland_drop([notes])
+            wait_until(lambda: self.screen_says(e2e.OPEN_FAILED), 30,
+                       "the message %r on the screen" % e2e.OPEN_FAILED)
+            if os.listdir(base) != ["notes.txt"]:
+                raise Failure("the drop changed the folder: %s" % sorted(os.listdir(base)))
+            xs.press("Return")  # weston gives the keyboard to the newest window, the message
+            wait_until(lambda: not self.screen_says(e2e.OPEN_FAILED), 30,
+                       "Return to close the message")
+            good = self.place(e2e.FOLDED_EXPORT, self.folder(), "after-error.html")
+            self.wayland_drop([good])
+            self.expect_converted(good)
+        finally:
+            program.stop()
+
+    def close_button_on_wayland(self):
+        xs, _, _ = self.nested()
+        program = self.nested_program()
+        try:
+            xs.click(*wait_until(lambda: self.word_at(("Close",)), 30,
+                                 "the Close button on weston's screen"))
             code = program.wait_exit(20)
             if code != 0:
                 raise Failure("exit code %d after clicking Close" % code)
         finally:
-            if self.program is not None:
-                self.program.stop()
-            if nested is not None:
-                nested.stop()
-            if xs is not None:
-                xs.close()
-
-    def word_on(self, xs, window, word):
-        """The root position of the middle of `word` where `window` shows it, read by OCR; None
-        while it is not there."""
-        shot = os.path.join(self.workdir, "screen-%d.png" % time.monotonic_ns())
-        xs.screenshot(window, shot)
-        # --psm 11: words anywhere on the picture, as a button's label stands alone.
-        result = subprocess.run(["tesseract", shot, "stdout", "--psm", "11", "tsv"],
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
-        left, top, _, _ = xs.geometry(xs.frame(window))
-        for row in result.stdout.decode(errors="replace").splitlines():
-            cells = row.split("\t")
-            if len(cells) == 12 and cells[11].strip() == word:
-                x, y, width, height = (int(v) for v in cells[6:10])
-                return left + x + width // 2, top + y + height // 2
-        return None
+            program.stop()
 
     SCENARIOS = [
         ("Wayland session with XWayland: an X11 window, and a drop converts",
@@ -339,6 +506,9 @@ class Run(e2e.Run):
         ("Wayland session without an X server: a Wayland client that draws its window",
          wayland_client_without_x),
         ("QT_QPA_PLATFORM=wayland is kept although XWayland is at hand", users_choice_kept),
+        ("Wayland client: a file dragged from a Wayland window converts", wayland_drop_converts),
+        ("Wayland client: a .txt file shows 'failed to open file', then a good drop",
+         wayland_error_message),
         ("Wayland client: the Close button ends it with code 0", close_button_on_wayland),
     ]
 
@@ -421,10 +591,7 @@ def main(argv=None):
         ok = run.run(args.only)
     finally:
         if run is not None:
-            try:
-                run.xs.d.close()
-            except Exception:
-                pass
+            run.close()
         if weston is not None:
             weston.stop()
         if args.keep:
