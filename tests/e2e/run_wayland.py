@@ -10,9 +10,8 @@ a window above the others) and take a drop through XWayland; without one, as a W
 that draws its window and keeps running; and a QT_QPA_PLATFORM of the user's is obeyed. As a
 Wayland client it must also take files dragged from a Wayland window, show its error message,
 and end from its Close button: on a second weston that runs in a window on Xvfb, whose pointer
-and keyboard are then weston's. Whether
-it stays above other windows is shown by the openbox tests (run_e2e.py): weston's own X window
-manager does not keep windows above.
+and keyboard are then weston's. Whether it stays above other windows is shown by the openbox
+tests (run_e2e.py): weston's own X window manager does not keep windows above.
 
 Prints one line per scenario and then "N passed, N failed"; exits 1 when any scenario failed.
 When this machine cannot run the session (no weston, Xwayland or Qt Wayland plugin, or weston
@@ -214,8 +213,8 @@ class XwaylandSession(TreeClients, e2e.XSession):
 
 
 class BareXvfb(TreeClients, e2e.XSession):
-    """Xvfb without a window manager, for weston's window: nothing grabs the pointer there, and
-    the keyboard goes to the window under the pointer."""
+    """Xvfb without a window manager, for weston's window: nothing stands between the pointer
+    and weston, and the keyboard goes to the window under the pointer."""
 
     def __init__(self, workdir):
         super().__init__(workdir, window_manager=False)
