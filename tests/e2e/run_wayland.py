@@ -586,7 +586,13 @@ def main(argv=None):
         else:
             print("note: no reference library at %s; pages are checked against the template "
                   "only" % library)
-        run = Run(args, weston, reference, workdir)
+        # weston starts XWayland when the first X client connects, here.
+        try:
+            run = Run(args, weston, reference, workdir)
+        except (e2e.xerror.DisplayError, e2e.xerror.ConnectionClosedError) as error:
+            print("SKIPPED: weston's XWayland cannot run here (%s):\n%s" % (
+                error, weston.output()))
+            return SKIPPED
         ok = run.run(args.only)
     finally:
         if run is not None:
