@@ -1,16 +1,28 @@
 // The Linux program: one window that hands every drop to the drop handling.
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
 #include "drop_handler.h"
 #include "main_window.h"
 #include "platform.h"
+#include "qt_platform_choice.h"
 
 // The command line is not read (Qt is given none of it either); the exit code is 0 however
 // the window is closed.
 int main(int, char** argv) {
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication application(qtArgc, qtArgv);
+  // Qt loads its platform plugin when the application is made, so the choice comes first.
+  std::string platformOption = "-platform";
+  std::string platformName{chooseQtPlatform(currentSession())};
+  std::vector<char*> qtArgv{argv[0]};
+  if (!platformName.empty()) {
+    qtArgv.push_back(platformOption.data());
+    qtArgv.push_back(platformName.data());
+  }
+  int qtArgc = static_cast<int>(qtArgv.size());
+  qtArgv.push_back(nullptr);
+  QApplication application(qtArgc, qtArgv.data());
   generatorPath = platform::libraryBesideProgram();
   MainWindow window;
   window.show();

@@ -33,6 +33,16 @@ int mulDiv(int value, int numerator, int denominator) {
   return (value * numerator + denominator / 2) / denominator;
 }
 
+// Every size the icon set has: a high-density screen, or a window manager that shows a larger
+// icon, then gets drawn pixels rather than the 16-pixel image scaled up.
+QIcon iconSet() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QString(":/icons/quillmapgen-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -40,7 +50,7 @@ MainWindow::MainWindow()
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint) {
   setWindowTitle(kCaption);
-  setWindowIcon(QIcon(":/icons/quillmapgen-16.png"));
+  setWindowIcon(iconSet());
   // The dialog's font, or the nearest the system has; its metrics give the dialog units.
   QFont dialogFont("MS UI Gothic");
   dialogFont.setPointSize(9);

@@ -10,6 +10,8 @@ test_packages=(
   wine64 wine                       # runs the Windows build and its tests (wine: wineboot, wineserver)
   xvfb openbox xdotool x11-utils wmctrl imagemagick  # a real display, window manager, tools
   python3 python3-xlib tesseract-ocr  # the end-to-end driver, its drag source, reading boxes
+  weston xwayland qt6-wayland       # Wayland sessions with XWayland, and Qt's Wayland plugin
+  python3-gi gir1.2-gtk-3.0         # a Wayland drag source (GTK) for drops on the Wayland window
   icoutils                          # reads the Windows program's resources
   dpkg-dev desktop-file-utils       # the .deb's dependencies (dpkg-shlibdeps), desktop entry check
   chromium                          # the page's tests, driven by playwright-core from npm

@@ -3,7 +3,7 @@
 (Xvfb with the openbox window manager), files dropped on its window by a drag source that
 speaks XDND like a file manager (xdnd.py), the output read back from disk.
 
-    run_e2e.py --program linux --bin-dir build/bin [--screenshot PATH]
+    run_e2e.py --program linux --bin-dir build/bin [--screenshot PATH] [--screenshot-2x PATH]
     run_e2e.py --program wine --bin-dir build-win/bin [--reference-lib build/bin/libquillcore.so]
     run_e2e.py --program linux --command /usr/bin/quillmapgen --cwd /tmp \
                --bin-dir /usr/share/quillmap --reference-lib /usr/lib/quillmap/libquillcore.so
@@ -52,6 +52,13 @@ WINE = "/usr/lib/wine/wine64"
 # The dialog's layout in dialog units: the client area, and the Close button's rectangle.
 DIALOG_SIZE = (135, 129)
 CLOSE_BUTTON = (40, 110, 50, 14)
+INSTRUCTION = (5, 5, 125, 70)
+# The icon set the program carries, by size in pixels.
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ICON_DIR = os.path.join(REPO, "frontend", "icons")
+# Qt's variables for high-density screens; the runs at 1x clear them.
+SCALE_VARIABLES = ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                   "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI")
 
 
 class Failure(Exception):
@@ -87,9 +94,10 @@ def log_tail(path, lines=15):
 # -- the X server and window manager ---------------------------------------------------------
 
 class XSession:
-    """Xvfb on a free display, openbox on it, and a connection for looking at windows."""
+    """Xvfb on a free display, openbox on it (unless window_manager is false), and a connection
+    for looking at windows."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager=True):
         self.procs = []
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -112,6 +120,8 @@ class XSession:
         self.name = ":" + number.decode().strip()
         self.d = xdisplay.Display(self.name)
         self.root = self.d.screen().root
+        if not window_manager:
+            return
         self.wm = subprocess.Popen(
             ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.name),
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "openbox.log"), "wb"))
@@ -254,11 +264,15 @@ class Program:
         self.proc = None
         self.window = None
         self.starts = 0
+        self.extra_env = {}  # for the next start: e.g. a scale factor
+        self.drag_options = []  # more options for xdnd.py
 
     def env(self):
         env = dict(os.environ, DISPLAY=self.xs.name, LC_ALL="C.UTF-8")
         env.pop("WAYLAND_DISPLAY", None)
         if self.kind == "linux":
+            for name in SCALE_VARIABLES:
+                env.pop(name, None)
             env.update(QT_QPA_PLATFORM="xcb",
                        XDG_RUNTIME_DIR=os.path.join(self.workdir, "runtime"))
             os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
@@ -266,6 +280,7 @@ class Program:
             # msgbox tracing prints the text of every message box on the program's stderr.
             env.update(WINEPREFIX=self.wine_prefix, WINEDEBUG="-all,trace+msgbox",
                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.update(self.extra_env)
         return env
 
     def command(self):
@@ -327,7 +342,7 @@ class Program:
         if at is None:  # over the instruction text, clear of the button
             x, y, w, h = self.xs.geometry(self.window)
             at = (x + w // 2, y + h // 3)
-        args += ["--at", "%d,%d" % at]
+        args += ["--at", "%d,%d" % at] + self.drag_options
         return subprocess.Popen(args + list(paths), stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
 
@@ -356,6 +371,133 @@ def finish_drop(drag, timeout=60):
     if drag.returncode != 0:
         raise Failure("the drop did not go through (xdnd exit %d): %s" % (
             drag.returncode, out.decode(errors="replace").strip()))
+
+
+# -- the layout and the icon, as the screen gets them ------------------------------------------
+
+def measure_layout(xs, window):
+    """The window as its picture shows it, in its own pixels: (width, height), the instruction's
+    lines of text, the Close button's box and the box of the button's label. A box is (left,
+    top, right, bottom) of what is drawn, inclusive; a line of text is the box of its ink."""
+    _, _, w, h = xs.geometry(window)
+    data = xs.pixels(window)  # 4 bytes a pixel: blue, green, red, unused
+
+    def luminance(x, y):
+        i = 4 * (y * w + x)
+        return (299 * data[i + 2] + 587 * data[i + 1] + 114 * data[i]) // 1000
+
+    def area(x, y, width, height):  # dialog units to the window's pixels
+        return (round(x * w / DIALOG_SIZE[0]), round(y * h / DIALOG_SIZE[1]),
+                min(w - 1, round((x + width) * w / DIALOG_SIZE[0])),
+                min(h - 1, round((y + height) * h / DIALOG_SIZE[1])))
+
+    def box(left, top, right, bottom, darker_than):
+        xs_, ys_ = [], []
+        for y in range(top, bottom + 1):
+            for x in range(left, right + 1):
+                if luminance(x, y) < darker_than:
+                    xs_.append(x)
+                    ys_.append(y)
+        return (min(xs_), min(ys_), max(xs_), max(ys_)) if xs_ else None
+
+    # Text is near black; the button's outline is mid grey on the light grey dialog.
+    ink, outline = 110, 160
+    left, top, right, bottom = area(*INSTRUCTION)
+    lines, start = [], None
+    for y in range(top, bottom + 2):
+        inked = y <= bottom and any(luminance(x, y) < ink for x in range(left, right + 1))
+        if inked and start is None:
+            start = y
+        elif not inked and start is not None:
+            lines.append(box(left, start, right, y - 1, ink))
+            start = None
+    # The button with room around it, so that a button drawn larger or elsewhere shows.
+    x, y, width, height = CLOSE_BUTTON
+    button = box(*area(x - 10, y - 4, width + 20, height + 8), outline)
+    label = None
+    if button:
+        inset = max(2, round(w / DIALOG_SIZE[0]))  # inside the outline
+        label = box(button[0] + inset, button[1] + inset, button[2] - inset, button[3] - inset,
+                    ink)
+    return {"size": (w, h), "lines": lines, "button": button, "label": label}
+
+
+def check_scaled_layout(base, scaled, factor):
+    """Fails unless `scaled` (measured at `factor`) is `base` (measured at 1x) drawn larger:
+    the window `factor` times the size, the same lines of text each about `factor` times as
+    long (a word that moved to another line, or text cut off, changes a line by a word), and
+    the whole Close button with its whole label in the same place."""
+    w, h = scaled["size"]
+    want = (round(base["size"][0] * factor), round(base["size"][1] * factor))
+    if abs(w - want[0]) > 1 or abs(h - want[1]) > 1:
+        raise Failure("the window is %dx%d, not %dx%d" % (w, h, want[0], want[1]))
+    near = 2 * factor + 1  # rounding of a box's edges after scaling, in pixels
+    # Font hinting makes text a few per cent wider or narrower at another size.
+    text_width = 0.05 * INSTRUCTION[2] * w / DIALOG_SIZE[0] + near
+
+    def scaled_box(b):
+        return tuple(v * factor for v in b)
+
+    def off(b, expected, limits):
+        return any(abs(v - e) > t for v, e, t in zip(b, expected, limits))
+
+    if len(scaled["lines"]) != len(base["lines"]):
+        raise Failure("the instruction shows %d lines of text, %d at 1x: %s against %s" % (
+            len(scaled["lines"]), len(base["lines"]), scaled["lines"], base["lines"]))
+    for number, (line, line_1x) in enumerate(zip(scaled["lines"], base["lines"]), 1):
+        if off(line, scaled_box(line_1x), (near, 2 * near, text_width, 2 * near)):
+            raise Failure("line %d of the instruction is drawn at %s, at 1x at %s" % (
+                number, line, line_1x))
+    button, label = scaled["button"], scaled["label"]
+    if button is None or label is None:
+        raise Failure("no Close button with a label where it belongs")
+    if not (0 < button[0] and 0 < button[1] and button[2] < w - 1 and button[3] < h - 1):
+        raise Failure("the Close button %s is cut by the window's edge (%dx%d)" % (button, w, h))
+    if off(button, scaled_box(base["button"]), (near,) * 4):
+        raise Failure("the Close button is drawn at %s, at 1x at %s" % (button, base["button"]))
+    if off(label, scaled_box(base["label"]), (text_width / 4, 2 * near) * 2):
+        raise Failure("the Close button's label is drawn at %s, at 1x at %s" % (
+            label, base["label"]))
+
+
+def icon_images(xs, window):
+    """The window's icon images as the window manager gets them (_NET_WM_ICON): a dict from
+    (width, height) to the pixels, one 0xAARRGGBB number each, row by row."""
+    data = list(xs.prop(window, "_NET_WM_ICON") or [])
+    images, i = {}, 0
+    while i + 2 <= len(data):
+        width, height = data[i], data[i + 1]
+        images[(width, height)] = data[i + 2:i + 2 + width * height]
+        i += 2 + width * height
+    return images
+
+
+def icon_file_pixels(size):
+    """The pixels of the icon file of `size`, as icon_images gives them."""
+    raw = subprocess.run(["convert", os.path.join(ICON_DIR, "quillmapgen-%d.png" % size),
+                          "-depth", "8", "RGBA:-"], stdout=subprocess.PIPE, check=True,
+                         timeout=60).stdout
+    return [(raw[i + 3] << 24) | (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2]
+            for i in range(0, len(raw), 4)]
+
+
+def check_sharp_icon(images, factor):
+    """Fails unless the icon images are drawn pixels, not a small image scaled up: the image
+    for the 16-pixel place is there at its scaled size, every image of a size the icon set has
+    is that file's picture, and the set reaches its largest size."""
+    def visible(pixels):  # a fully transparent pixel's colour is nobody's business
+        return [p if p >> 24 else 0 for p in pixels]
+    small = round(16 * factor)
+    if (small, small) not in images:
+        raise Failure("no %dx%d icon image for the 16-pixel icon at %sx; the images are %s" % (
+            small, small, factor, sorted(images)))
+    for size in ICON_SIZES:
+        if (size, size) in images:
+            if visible(images[(size, size)]) != visible(icon_file_pixels(size)):
+                raise Failure("the %dx%d icon image is not quillmapgen-%d.png" % (
+                    size, size, size))
+    if (256, 256) not in images:
+        raise Failure("the icon images are %s, without the set's 256x256" % sorted(images))
 
 
 # -- the reference pages ---------------------------------------------------------------------
@@ -636,6 +778,42 @@ class Run:
                 raise Failure("the folder in the page's place was changed")
         self.error_case(make, GENERATE_FAILED, check)
 
+    def scaled_screen(self, variable, value, factor):
+        """The window started with Qt's `variable` set to `value` (a scale of `factor`): the
+        layout it has at 1x drawn larger, a sharp icon, still above other windows, and a drop
+        converts."""
+        self.program.stop()
+        self.program.extra_env = {}
+        window = self.program.ensure()
+        self.xs.wait_painted(window)
+        base = measure_layout(self.xs, window)
+        if not base["lines"] or base["label"] is None:
+            raise Failure("at 1x the window shows no text or no Close button: %s" % base)
+        self.program.stop()
+        self.program.extra_env = {variable: value}
+        try:
+            window = self.program.ensure()
+            if "_NET_WM_STATE_ABOVE" not in self.xs.state(window):
+                raise Failure("_NET_WM_STATE is %s, without _NET_WM_STATE_ABOVE" %
+                              self.xs.state(window))
+            self.xs.wait_painted(window)
+            check_scaled_layout(base, measure_layout(self.xs, window), factor)
+            check_sharp_icon(icon_images(self.xs, window), factor)
+            if self.args.screenshot_2x and factor == 2:
+                self.xs.screenshot(window, self.args.screenshot_2x)
+                print("  screenshot: %s" % self.args.screenshot_2x)
+            source = self.place(FOLDED_EXPORT, self.folder(), "bookmarks.html")
+            self.drop_and_expect_page(source)
+        finally:
+            self.program.stop()
+            self.program.extra_env = {}
+
+    def scale_factor_2(self):
+        self.scaled_screen("QT_SCALE_FACTOR", "2", 2)
+
+    def screen_scale_factor_1_5(self):
+        self.scaled_screen("QT_SCREEN_SCALE_FACTORS", "1.5", 1.5)
+
     def close_from_frame(self):
         window = self.program.ensure()
         self.xs.tool("wmctrl", "-i", "-c", hex(window.id))
@@ -665,13 +843,22 @@ class Run:
          error_vanished_file),
         ("page cannot be written: error box 'failed to generate file', then a good drop",
          error_page_not_writable),
+        ("QT_SCALE_FACTOR=2: the layout of 1x, a sharp icon, and a drop converts",
+         scale_factor_2),
+        ("QT_SCREEN_SCALE_FACTORS=1.5: the layout of 1x, a sharp icon, and a drop converts",
+         screen_scale_factor_1_5),
         ("closing from the frame ends the program with code 0", close_from_frame),
         ("the Close button ends the program with code 0", close_button),
     ]
 
+    # Scenarios of the Qt program only.
+    LINUX_ONLY = (scale_factor_2, screen_scale_factor_1_5)
+
     def run(self, only=None):
         for title, scenario in self.SCENARIOS:
             if only and not any(o.lower() in title.lower() for o in only):
+                continue
+            if self.program.kind != "linux" and scenario in self.LINUX_ONLY:
                 continue
             started = time.monotonic()
             try:
@@ -754,6 +941,8 @@ def main(argv=None):
                         help="the Linux conversion library that makes the reference pages "
                              "(default: libquillcore.so in the bin dir for linux)")
     parser.add_argument("--screenshot", help="save a picture of the main window here")
+    parser.add_argument("--screenshot-2x",
+                        help="save a picture of the main window at QT_SCALE_FACTOR=2 here")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     parser.add_argument("--only", action="append",
                         help="run only the scenarios whose title contains this")
@@ -765,6 +954,8 @@ def main(argv=None):
         args.cwd = os.path.abspath(args.cwd)
     if args.screenshot:
         args.screenshot = os.path.abspath(args.screenshot)
+    if args.screenshot_2x:
+        args.screenshot_2x = os.path.abspath(args.screenshot_2x)
 
     tools = ["Xvfb", "openbox", "xdotool", "wmctrl", "import"]
     if args.program == "wine":

@@ -6,9 +6,11 @@ text/uri-list (percent-encoded file:// URIs, CR LF separated). It sends XdndEnte
 and XdndDrop to the XdndAware window under the drop point and answers every selection request
 while it waits, because some targets (Wine) read the data as soon as XdndEnter arrives.
 
-As a program:  xdnd.py [--display :N] [--window ID] [--at X,Y] [--timeout S] FILE...
+As a program:  xdnd.py [--display :N] [--window ID] [--at X,Y] [--timeout S] [--no-pointer] FILE...
 drops FILE... on the window ID (its centre, or the root position X,Y) and exits 0 when the
 target has finished with the drop, 2 when it refused it, 3 on a time-out, 1 on other errors.
+--no-pointer leaves the pointer where it is: XWayland under a compositor without input
+devices (headless weston) has no pointer, and moving it there crashes the X server.
 """
 
 import argparse
@@ -57,8 +59,9 @@ def uri_list(paths):
 class DragSource:
     """One drag from start to end over its own X connection."""
 
-    def __init__(self, paths, display_name=None, log=None):
+    def __init__(self, paths, display_name=None, log=None, move_pointer=True):
         self.paths = list(paths)
+        self.move_pointer = move_pointer
         self.data = uri_list(self.paths)
         self.log = log or (lambda message: None)
         self.d = xdisplay.Display(display_name)
@@ -217,7 +220,8 @@ class DragSource:
             target.id, version, ", proxy 0x%x" % proxy.id if proxy else ""))
         deadline = time.monotonic() + timeout
 
-        self.root.warp_pointer(x, y)  # where the user's pointer would be
+        if self.move_pointer:
+            self.root.warp_pointer(x, y)  # where the user's pointer would be
         self._send(send_to, target, "XdndEnter",
                    [self.window.id, version << 24, self.atoms[URI_LIST], 0, 0])
         self._send(send_to, target, "XdndPosition",
@@ -279,7 +283,8 @@ def window_centre(display_name, window_id, fraction_y=0.5):
         d.close()
 
 
-def drop_files(paths, display_name=None, window=None, at=None, timeout=10.0, verbose=False):
+def drop_files(paths, display_name=None, window=None, at=None, timeout=10.0, verbose=False,
+               move_pointer=True):
     """Drops `paths` on `window` (an id; at its centre unless `at`) or at root position `at`.
     Returns (accepted, action) of the target's XdndFinished."""
     if at is None:
@@ -287,7 +292,7 @@ def drop_files(paths, display_name=None, window=None, at=None, timeout=10.0, ver
             raise XdndError("a window or a position is needed")
         at = window_centre(display_name, window)
     log = (lambda m: print("xdnd: " + m, file=sys.stderr)) if verbose else None
-    source = DragSource(paths, display_name, log)
+    source = DragSource(paths, display_name, log, move_pointer)
     try:
         return source.drop(at[0], at[1], expect=window, timeout=timeout)
     finally:
@@ -301,13 +306,15 @@ def main(argv=None):
     parser.add_argument("--at", help="root position X,Y (default: the window's centre)")
     parser.add_argument("--timeout", type=float, default=10.0,
                         help="seconds to wait for each answer of the target")
+    parser.add_argument("--no-pointer", action="store_true",
+                        help="do not move the pointer to the drop point")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args(argv)
     at = tuple(int(v) for v in args.at.split(",")) if args.at else None
     try:
         accepted, _ = drop_files(args.files, args.display, args.window, at, args.timeout,
-                                 args.verbose)
+                                 args.verbose, not args.no_pointer)
     except DropRefused as e:
         print("xdnd: %s" % e, file=sys.stderr)
         return 2
