@@ -105,7 +105,7 @@ cmake --build build
 run_ctest build
 
 echo "== Valgrind memcheck (the native test programs)"
-for program in core_test library_test drop_test robustness_test; do
+for program in core_test library_test drop_test robustness_test qt_platform_test; do
   run_memcheck "build/bin/$program"
 done
 
