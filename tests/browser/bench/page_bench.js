@@ -95,9 +95,18 @@ function arm(page, type, until) {
 }
 
 const timing = (page) => page.evaluate(() => window.quillmapTiming);
-/** Lets the page settle: two frames with nothing in between. */
-const settle = (page) => page.evaluate(() => new Promise((resolve) =>
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve)))));
+/**
+ * Lets the page settle, as it has by the time a person acts: two frames, then until the page
+ * has nothing left to do (an idle period of its full length), or five seconds.
+ */
+const settle = (page) => page.evaluate(() => new Promise((resolve) => {
+  const deadline = performance.now() + 5000;
+  const idle = () => requestIdleCallback((time) => {
+    if (time.timeRemaining() >= 45 || performance.now() > deadline) resolve();
+    else idle();
+  });
+  requestAnimationFrame(() => requestAnimationFrame(idle));
+}));
 
 // The actions, in this order on one page: each starts from where the one before left it.
 const filter = (page) => page.locator('#qm-filter');
