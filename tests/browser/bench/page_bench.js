@@ -153,12 +153,17 @@ async function runOnce(context, url) {
   await page.addInitScript(watchStartUp);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.quillmapReady !== undefined, null, { timeout: 120000 });
-  const startUp = await page.evaluate(() => ({
-    load: performance.getEntriesByType('navigation')[0].loadEventStart,
-    ready: window.quillmapReady,
-  }));
+  const startUp = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    return {
+      load: navigation.loadEventStart,
+      ready: window.quillmapReady,
+      setUp: navigation.domContentLoadedEventEnd - navigation.domContentLoadedEventStart,
+    };
+  });
   const row = { 'page load event': startUp.load, 'toolbar ready': startUp.ready,
-    'toolbar ready after load event': startUp.ready - startUp.load };
+    'toolbar ready after load event': startUp.ready - startUp.load,
+    'of which the script sets the tree up': startUp.setUp };
   await settle(page);
   const folder = await bigTopFolder(page);
   for (const action of actions) {
