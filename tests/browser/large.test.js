@@ -1,6 +1,7 @@
 // A generated export large enough that the page lays out only the folder blocks near the
-// screen: Expand all and Collapse all still reach every folder, and the filter shows exactly
-// what a plain reading of its rule over the page's own lines shows.
+// screen and writes the pictures' src attributes between frames: Expand all and Collapse all
+// still reach every folder and picture, and the filter shows exactly what a plain reading of
+// its rule over the page's own lines shows.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -38,6 +39,18 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await waitForEqual(page, 'every folder closed', openFolders, expectTree([]));
   const top = await page.evaluate(() => document.querySelectorAll('body > a[href]').length);
   assert.equal((await shownEntries(page)).length, top);
+
+  // A folder's link followed while the pictures' src attributes are still being written
+  // (a folder with no folder inside, so that all the others stay on screen).
+  const leaf = await page.evaluate(() => Number([...document.querySelectorAll('div[id^="display"]')]
+    .find((block) => !block.querySelector('div[id^="display"]')).id.slice(7)));
+  await page.evaluate((n) => {
+    document.getElementById('qm-expand').click();
+    Display(`display${n}`);
+    ImageChange(`img${n}`);
+  }, leaf);
+  await waitForEqual(page, 'every folder open but one', openFolders,
+    expectTree(all.filter((n) => n !== leaf)));
   await view.assertClean();
 });
 
@@ -89,7 +102,8 @@ test('a large tree: the filter shows the matches, their folders and what matchin
       const expected = await expectedFilter(page, query);
       await page.locator('#qm-filter').fill(query);
       await waitForEqual(page, `the status for "${query}"`, status, expected.status);
-      assert.deepEqual(await openFolders(page), expectTree(expected.open), query);
+      // The pictures' src attributes may follow a few frames later.
+      await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
       assert.deepEqual(await shownEntries(page), expected.entries, query);
     }
     await page.locator('#qm-filter').fill('');
