@@ -104,3 +104,24 @@ test('expand all while filtering ends the filter and opens everything', async ()
   assert.equal((await visibleTitles(page)).length, 14, 'every entry is shown');
   await view.assertClean();
 });
+
+test('a folder opened while filtering or after shows the entries the filter leaves there', async () => {
+  const view = await openPage(browser, handMade('nested.html'));
+  const { page } = view;
+  const filter = page.locator('#qm-filter');
+  await filter.fill('lantern');
+  await waitForEqual(page, 'the matches', visibleTitles,
+    ['Projects', 'Garden', 'Tools', 'Deep shed', 'Brass Lantern manual']);
+  // Garden matches and stays closed; opened, everything in it shows.
+  await filter.fill('garden');
+  await waitForEqual(page, 'the matches', visibleTitles, ['Projects', 'Garden']);
+  await folderAnchor(page, 2).click();
+  await waitForEqual(page, 'Garden opened', visibleTitles, ['Projects', 'Garden', 'Seed catalogue', 'Tools']);
+  // After the filter, a folder that it had opened shows all its entries again.
+  await filter.fill('');
+  await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
+  await folderAnchor(page, 1).click();
+  await waitForEqual(page, 'Projects opened', visibleTitles,
+    ['Morning news', 'Projects', 'Issue board', 'Garden', 'Kitchen', 'Travel', 'Empty drawer']);
+  await view.assertClean();
+});

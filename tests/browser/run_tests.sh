@@ -11,10 +11,14 @@ for tool in node npm "${QUILLMAP_PYTHON:-python3}" "${QUILLMAP_CHROMIUM:-/usr/bi
   fi
 done
 
-# The installed playwright-core must be the locked one.
+# The installed playwright-core and axe-core must be the locked ones.
 if ! node -e '
-  const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
-  process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1);
+  const locked = require("./package-lock.json").packages;
+  for (const name of ["playwright-core", "axe-core"]) {
+    if (require(`./node_modules/${name}/package.json`).version !== locked[`node_modules/${name}`].version) {
+      process.exit(1);
+    }
+  }
 ' 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error
 fi

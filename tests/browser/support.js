@@ -128,9 +128,9 @@ export function waitForEqual(page, what, read, expected) {
 }
 
 /**
- * The folders in page order: { n, title, shown, visible, picture } where shown is the block's
- * own display setting, visible whether it is on screen (its folders above it open too), and
- * picture the image's src attribute.
+ * The folders in page order: { n, title, shown, visible, picture, expanded } where shown is the
+ * block's own display setting, visible whether it is on screen (its folders above it open too),
+ * picture the image's src attribute and expanded the anchor's aria-expanded attribute.
  */
 export function folderStates(page) {
   return page.evaluate(() => {
@@ -147,6 +147,7 @@ export function folderStates(page) {
         shown: block.style.display !== 'none',
         visible: block.checkVisibility(),
         picture: img.getAttribute('src'),
+        expanded: a.getAttribute('aria-expanded'),
       });
     }
     return states;
@@ -164,8 +165,9 @@ export function visibleTitles(page) {
 export const folderAnchor = (page, n) => page.locator(`a:has(> img#img${n})`);
 
 /**
- * The numbers of the folders whose blocks are shown, of those on screen, and of those showing
- * the open picture (which must always be the shown ones: see expectTree).
+ * The numbers of the folders whose blocks are shown, of those on screen, of those showing the
+ * open picture and of those whose anchor tells assistive technology that it is expanded (both
+ * must always be the shown ones: see expectTree), and of those whose anchor tells neither.
  */
 export async function openFolders(page) {
   const states = await folderStates(page);
@@ -174,17 +176,21 @@ export async function openFolders(page) {
     shown: numbers((s) => s.shown),
     visible: numbers((s) => s.visible),
     openPicture: numbers((s) => s.picture === 'folder2.gif'),
+    expanded: numbers((s) => s.expanded === 'true'),
+    unmarked: numbers((s) => s.expanded !== 'true' && s.expanded !== 'false'),
   };
 }
 
 /** What openFolders() reads when the given folders are shown and the given ones visible. */
-export const expectTree = (shown, visible = shown) => ({ shown, visible, openPicture: shown });
+export const expectTree = (shown, visible = shown) =>
+  ({ shown, visible, openPicture: shown, expanded: shown, unmarked: [] });
 
 /** Waits until folder n's block is shown or hidden, with the matching picture. */
 export function waitForFolder(page, n, open) {
   const read = async () => (await folderStates(page)).find((s) => s.n === n);
   return waitFor(page, `folder ${n} ${open ? 'open' : 'closed'}`, read, (s) =>
-    s.shown === open && s.visible === open && s.picture === (open ? 'folder2.gif' : 'folder1.gif'));
+    s.shown === open && s.visible === open && s.picture === (open ? 'folder2.gif' : 'folder1.gif')
+    && s.expanded === String(open));
 }
 
 /** Clicks a toolbar button by its text. */

@@ -1,0 +1,113 @@
+// A generated export large enough that the page lays out only the folder blocks near the
+// screen and writes the pictures' src attributes between frames: Expand all and Collapse all
+// still reach every folder and picture, and the filter shows exactly what a plain reading of
+// its rule over the page's own lines shows.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { writeExport } from './bench/make_export.js';
+import {
+  clickButton, expectTree, folderStates, openFolders, openPage, startBrowser, waitFor,
+  waitForEqual,
+} from './support.js';
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-large-'));
+process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+const large = path.join(dir, 'large.html');
+const made = writeExport(large, 4000);
+
+let browser;
+before(async () => { browser = await startBrowser(); });
+after(async () => { await browser?.close(); });
+
+/** The entries on screen, in page order: their text. */
+const shownEntries = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
+  .filter((a) => a.checkVisibility()).map((a) => a.textContent));
+
+test('a large tree: Expand all shows every entry, Collapse all only the top', async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('qm-large')));
+  const all = (await folderStates(page)).map((s) => s.n);
+  assert.equal(all.length, made.folders);
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
+  assert.equal((await shownEntries(page)).length, made.links + made.folders);
+  await clickButton(page, 'Collapse all');
+  await waitForEqual(page, 'every folder closed', openFolders, expectTree([]));
+  const top = await page.evaluate(() => document.querySelectorAll('body > a[href]').length);
+  assert.equal((await shownEntries(page)).length, top);
+
+  // A folder's link followed while the pictures' src attributes are still being written
+  // (a folder with no folder inside, so that all the others stay on screen).
+  const leaf = await page.evaluate(() => Number([...document.querySelectorAll('div[id^="display"]')]
+    .find((block) => !block.querySelector('div[id^="display"]')).id.slice(7)));
+  await page.evaluate((n) => {
+    document.getElementById('qm-expand').click();
+    Display(`display${n}`);
+    ImageChange(`img${n}`);
+  }, leaf);
+  await waitForEqual(page, 'every folder open but one', openFolders,
+    expectTree(all.filter((n) => n !== leaf)));
+  await view.assertClean();
+});
+
+/**
+ * The filter's rule read straight from the page's lines: an entry is kept when it matches (its
+ * title, or a link's address), when a folder above it matches, or when it is a folder with a
+ * match inside, which is then open; the entries on screen are those kept whose folders are all
+ * open. Returns { entries, open, status }.
+ */
+const expectedFilter = (page, query) => page.evaluate((query) => {
+  const folderLink = /Display\('display(\d+)'\);\s*ImageChange\('img\d+'\)/;
+  const open = [];
+  // Returns the number of matches in the container and the entries of it on screen.
+  const visit = (container, insideMatch) => {
+    let found = 0;
+    const onScreen = [];
+    for (const a of container.querySelectorAll(':scope > a[href]')) {
+      const m = folderLink.exec(a.getAttribute('href'));
+      const text = (m ? a.textContent : `${a.textContent}\n${a.getAttribute('href')}`).toLowerCase();
+      const self = text.includes(query);
+      const [inner, inside] = m
+        ? visit(document.getElementById(`display${m[1]}`), insideMatch || self) : [0, []];
+      if (insideMatch || self || inner > 0) onScreen.push(a);
+      if (inner > 0) {
+        open.push(Number(m[1]));
+        onScreen.push(...inside);
+      }
+      found += inner + (self ? 1 : 0);
+    }
+    return [found, onScreen];
+  };
+  const [found, onScreen] = visit(document.body, false);
+  const shown = new Set(onScreen);
+  return {
+    entries: [...document.querySelectorAll('a[href]')].filter((a) => shown.has(a)).map((a) => a.textContent),
+    open: open.sort((x, y) => x - y),
+    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
+  };
+}, query);
+
+test('a large tree: the filter shows the matches, their folders and what matching folders hold',
+  async () => {
+    const view = await openPage(browser, large);
+    const { page } = view;
+    const status = () => page.locator('#qm-status').textContent();
+    const summary = await status();
+    // A title word, a folder name, part of an address, a word with an entity, and no match.
+    for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
+      const expected = await expectedFilter(page, query);
+      await page.locator('#qm-filter').fill(query);
+      await waitForEqual(page, `the status for "${query}"`, status, expected.status);
+      // The pictures' src attributes may follow a few frames later.
+      await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
+      assert.deepEqual(await shownEntries(page), expected.entries, query);
+    }
+    await page.locator('#qm-filter').fill('');
+    await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
+    await waitFor(page, 'the summary', status, (text) => text === summary);
+    await view.assertClean();
+  });
