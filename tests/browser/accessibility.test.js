@@ -53,6 +53,8 @@ const audits = [
   { file: sample('safari-1.html'), colorScheme: 'light' },
   { file: sample('safari-1.html'), colorScheme: 'dark' },
   { file: sample('ie-1.html'), colorScheme: 'light' },
+  { file: sample('chrome-2.html'), colorScheme: 'light' },
+  { file: sample('firefox-2.html'), colorScheme: 'dark' },
 ];
 const states = [
   { name: 'as opened', reach: async () => {} },

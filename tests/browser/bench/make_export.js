@@ -1,6 +1,6 @@
 // Makes large bookmark exports for the page benchmark, the same bytes on every run: nested
-// folders written as Netscape and Safari write them ("<H3 FOLDED"), links with long and short
-// titles, some with a favicon as a data URI, CR LF line ends.
+// folders written as Chrome and Edge write them (an H3 heading without FOLDED), links with long
+// and short titles, some with a favicon as a data URI, CR LF line ends.
 import fs from 'node:fs';
 
 // splitmix32-style generator: small, fully specified, the same everywhere.
@@ -97,7 +97,7 @@ export function writeExport(file, links) {
   const folder = (level) => {
     folders++;
     const added = date();
-    out.push(`${pad(level)}<DT><H3 FOLDED ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}">${words(FOLDER_WORDS, random.between(1, 3))}</H3>`);
+    out.push(`${pad(level)}<DT><H3 ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}">${words(FOLDER_WORDS, random.between(1, 3))}</H3>`);
     out.push(`${pad(level)}<DL><p>`);
     const kind = random.next() % 100;
     // Mostly small folders, some large ones and a few huge ones.
