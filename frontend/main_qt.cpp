@@ -1,6 +1,8 @@
 // The Linux program: one window that hands every drop to the drop handling.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,13 @@ int main(int, char** argv) {
   MainWindow window;
   window.show();
   application.exec();
+  // Qt's Wayland client can hang here for good: tearing the application down waits for its
+  // event thread, which may still be blocked reading from the compositor. Nothing is left to
+  // save once the window has closed (every drop closed its files and unloaded the library), so
+  // on Wayland the process ends without that teardown.
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
