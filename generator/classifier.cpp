@@ -64,15 +64,19 @@ const char* nextBracket(const char* from) {
   return std::strchr(from + kLookHere, '<');
 }
 
+// The first `wanted` byte from `from` on, or the zero byte that ends the line.
+const char* findOrEnd(const char* from, char wanted) {
+  const char* found = std::strchr(from, wanted);
+  return found != nullptr ? found : from + std::strlen(from);
+}
+
 // The mark that closes a quoted value begun just before `from`, or the end of the line. Dates
 // and numbers, the commonest values after the address, are passed over here; the rest is left
 // to strchr.
 const char* closingMark(const char* from, char mark) {
   const char* p = from;
   while (static_cast<unsigned char>(*p - '0') < 10) ++p;
-  if (*p == mark || *p == '\0') return p;
-  const char* found = std::strchr(p, mark);
-  return found != nullptr ? found : p + std::strlen(p);
+  return *p == mark ? p : findOrEnd(p, mark);
 }
 
 // What the classifier needs of a start tag.
@@ -98,23 +102,17 @@ StartTag readStartTag(const char* p) {
     const char* name = p++;
     while (!is(*p, kEndsName)) ++p;
     bool isHref = p - name == 4 && !tag.hasHref && startsCaseless(name, "href");
+    std::string_view value;  // none without "=": for HREF an empty address
     const char* equals = p;
     while (is(*equals, kBlank)) ++equals;
-    if (*equals != '=') {
-      if (isHref) tag.hasHref = true;  // HREF without a value: an empty address
-      continue;
+    if (*equals == '=') {
+      const char* start = equals + 1;
+      while (is(*start, kBlank)) ++start;
+      value = quotedValue(start, p);
     }
-    const char* value = equals + 1;
-    while (is(*value, kBlank)) ++value;
     if (isHref) {
       tag.hasHref = true;
-      tag.href = quotedValue(value, p);
-    } else if (*value == '"' || *value == '\'') {
-      p = closingMark(value + 1, *value);
-      if (*p != '\0') ++p;
-    } else {
-      p = value;
-      while (!is(*p, kEndsUnquoted)) ++p;
+      tag.href = value;
     }
   }
 }
@@ -146,13 +144,8 @@ void addressAsTitle(std::string& title, std::string_view url) {
 std::string_view quotedValue(const char* at, const char*& after) {
   if (*at == '"' || *at == '\'') {
     const char* start = at + 1;
-    const char* end = std::strchr(start, *at);
-    if (end == nullptr) {
-      end = start + std::strlen(start);
-      after = end;
-    } else {
-      after = end + 1;
-    }
+    const char* end = closingMark(start, *at);
+    after = *end == '\0' ? end : end + 1;
     return {start, static_cast<std::size_t>(end - start)};
   }
   const char* end = at;
@@ -163,8 +156,8 @@ std::string_view quotedValue(const char* at, const char*& after) {
 
 std::string_view elementText(const char* at) {
   for (const char* p = at;;) {
-    const char* open = std::strchr(p, '<');
-    if (open == nullptr) return {at, static_cast<std::size_t>(p - at) + std::strlen(p)};
+    const char* open = findOrEnd(p, '<');
+    if (*open == '\0') return {at, static_cast<std::size_t>(open - at)};
     char next = open[1];
     if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
       return {at, static_cast<std::size_t>(open - at)};
