@@ -111,3 +111,60 @@ test('a large tree: the filter shows the matches, their folders and what matchin
     await waitFor(page, 'the summary', status, (text) => text === summary);
     await view.assertClean();
   });
+
+/**
+ * Every open block's height for the times the browser skips it, against what the block shows
+ * when everything is laid out: the lines it shows (entries on screen in it, and a line for each
+ * open empty folder; one at least) and its real height, which can only be more (a long title
+ * takes two lines or three). Returns the blocks that differ, as { n, lines, given, real } with
+ * heights in lines.
+ */
+const misjudgedBlocks = (page) => page.evaluate(() => {
+  const line = 1.916 * parseFloat(getComputedStyle(document.documentElement).fontSize);
+  const all = document.createElement('style');
+  all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
+  document.head.append(all);
+  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
+  const wrong = [];
+  for (const block of open) {
+    const shown = [...block.querySelectorAll('a[href]')].filter((a) => a.checkVisibility()).length +
+      open.filter((inner) => block.contains(inner) && !inner.querySelector('a')).length;
+    const lines = Math.max(shown, 1);
+    const size = block.style.containIntrinsicBlockSize;
+    const given = size.endsWith('rem') ? parseFloat(size) / 1.916 : NaN;
+    const real = block.getBoundingClientRect().height / line;
+    if (!(Math.abs(given - lines) < 0.01 && real > lines - 0.5)) {
+      wrong.push({ n: Number(block.id.slice(7)), lines, given, real });
+    }
+  }
+  all.remove();
+  return { open: open.length, wrong };
+});
+
+test('a large tree: open blocks carry about the height of the lines they show', async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  const all = (await folderStates(page)).map((s) => s.n);
+  const check = async (what, expectedOpen) => {
+    const { open, wrong } = await misjudgedBlocks(page);
+    assert.equal(open, expectedOpen, what);
+    assert.deepEqual(wrong, [], what);
+  };
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
+  await check('everything open', all.length);
+
+  // Closing a folder three levels down shortens it and every block around it.
+  const deep = await page.evaluate(() => Number([...document.querySelectorAll(
+    'body > div > div > div[id^="display"]')].find((block) => block.querySelector('a')).id.slice(7)));
+  await page.locator(`#img${deep}`).click();
+  await waitForEqual(page, 'one folder closed', openFolders, expectTree(all.filter((n) => n !== deep)));
+  await check('one folder closed', all.length - 1);
+
+  // The filter hides lines and closes folders.
+  const expected = await expectedFilter(page, 'alpha 1');
+  await page.locator('#qm-filter').fill('alpha 1');
+  await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
+  await check('filtered', expected.open.length);
+  await view.assertClean();
+});
