@@ -113,20 +113,22 @@ test('a large tree: the filter shows the matches, their folders and what matchin
   });
 
 /**
- * Every open block's height for the times the browser skips it, against what the block shows
- * when everything is laid out: the lines it shows (entries on screen in it, and a line for each
- * open empty folder; one at least) and its real height, which can only be more (a long title
- * takes two lines or three). Returns the blocks that differ, as { n, lines, given, real } with
- * heights in lines.
+ * The height that every open block the browser may skip carries for those times, against what
+ * the block shows when everything is laid out: the lines it shows (entries on screen in it,
+ * and a line for each open empty folder; one at least) and its real height, which can only be
+ * more (a long title takes two lines or three). Returns the number of open blocks, the number
+ * of those the browser may skip, and the skipped ones that differ, as { n, lines, given, real }
+ * with heights in lines.
  */
 const misjudgedBlocks = (page) => page.evaluate(() => {
   const line = 1.916 * parseFloat(getComputedStyle(document.documentElement).fontSize);
+  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
+  const skipped = open.filter((block) => getComputedStyle(block).contentVisibility === 'auto');
   const all = document.createElement('style');
   all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
   document.head.append(all);
-  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
   const wrong = [];
-  for (const block of open) {
+  for (const block of skipped) {
     const shown = [...block.querySelectorAll('a[href]')].filter((a) => a.checkVisibility()).length +
       open.filter((inner) => block.contains(inner) && !inner.querySelector('a')).length;
     const lines = Math.max(shown, 1);
@@ -138,16 +140,20 @@ const misjudgedBlocks = (page) => page.evaluate(() => {
     }
   }
   all.remove();
-  return { open: open.length, wrong };
+  return { open: open.length, skipped: skipped.length, wrong };
 });
 
-test('a large tree: open blocks carry about the height of the lines they show', async () => {
+test('a large tree: the blocks the browser may skip carry the height of the lines they show', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
   const all = (await folderStates(page)).map((s) => s.n);
   const check = async (what, expectedOpen) => {
-    const { open, wrong } = await misjudgedBlocks(page);
+    const { open, skipped, wrong } = await misjudgedBlocks(page);
     assert.equal(open, expectedOpen, what);
+    // Those at the top at least, and never all of them: small ones are laid out with their parent.
+    const top = await page.evaluate(() => [...document.querySelectorAll('body > div[id^="display"]')]
+      .filter((block) => block.checkVisibility()).length);
+    assert.ok(skipped >= top && skipped < open, `${what}: ${skipped} of ${open} open blocks may be skipped`);
     assert.deepEqual(wrong, [], what);
   };
   await clickButton(page, 'Expand all');
