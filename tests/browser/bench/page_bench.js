@@ -144,7 +144,8 @@ async function heapUsed(context, file) {
   await cdp.send('HeapProfiler.collectGarbage');
   const usage = await cdp.send('Runtime.getHeapUsage');
   await page.close();
-  return { js: usage.usedSize, dom: usage.embedderHeapUsedSize ?? NaN };
+  // The script's typed arrays live outside the JS heap proper: they are counted with it.
+  return { js: usage.usedSize + (usage.backingStorageSize ?? 0), dom: usage.embedderHeapUsedSize ?? NaN };
 }
 
 async function runOnce(context, url) {
@@ -202,8 +203,8 @@ try {
     const withScript = await heapUsed(context, file);
     const bare = await heapUsed(context, withoutScript(file));
     const ratio = (a, b) => `${(a / 1e6).toFixed(1)} / ${(b / 1e6).toFixed(1)} MB = ${(a / b).toFixed(2)}x`;
-    column.rows['JS heap after start / without script'] = ratio(withScript.js, bare.js);
-    column.rows['JS and DOM heap after start / without script'] =
+    column.rows['JS heap and typed arrays after start / without script'] = ratio(withScript.js, bare.js);
+    column.rows['JS heap, typed arrays and DOM after start / without script'] =
       ratio(withScript.js + withScript.dom, bare.js + bare.dom);
     columns.push(column);
     console.error(`measured ${column.title}`);
