@@ -116,26 +116,31 @@ test('a large tree: the filter shows the matches, their folders and what matchin
  * The height that every open block the browser may skip carries for those times, against what
  * the block shows when everything is laid out: the lines it shows (entries on screen in it,
  * and a line for each open empty folder; one at least) and its real height, which can only be
- * more (a long title takes two lines or three). Returns the number of open blocks, the number
+ * more (a long title takes two lines or three) or a little less (an empty folder's line is
+ * lower). Returns the number of open blocks, the number
  * of those the browser may skip, and the skipped ones that differ, as { n, lines, given, real }
  * with heights in lines.
  */
 const misjudgedBlocks = (page) => page.evaluate(() => {
-  const line = 1.916 * parseFloat(getComputedStyle(document.documentElement).fontSize);
+  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
   const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
   const skipped = open.filter((block) => getComputedStyle(block).contentVisibility === 'auto');
   const all = document.createElement('style');
   all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
   document.head.append(all);
+  // A line: the lowest line at the top with its margins, which the indentation text keeps apart.
+  const top = [...document.querySelectorAll('body > a')].filter((a) => a.checkVisibility());
+  const line = Math.min(...top.map((a) => a.getBoundingClientRect().height)) +
+    2 * parseFloat(getComputedStyle(top[0]).marginTop);
   const wrong = [];
   for (const block of skipped) {
     const shown = [...block.querySelectorAll('a[href]')].filter((a) => a.checkVisibility()).length +
       open.filter((inner) => block.contains(inner) && !inner.querySelector('a')).length;
     const lines = Math.max(shown, 1);
     const size = block.style.containIntrinsicBlockSize;
-    const given = size.endsWith('rem') ? parseFloat(size) / 1.916 : NaN;
+    const given = size.endsWith('rem') ? parseFloat(size) * rem / line : NaN;
     const real = block.getBoundingClientRect().height / line;
-    if (!(Math.abs(given - lines) < 0.01 && real > lines - 0.5)) {
+    if (!(Math.abs(given - lines) < 0.01 * lines && real > lines - 0.5)) {
       wrong.push({ n: Number(block.id.slice(7)), lines, given, real });
     }
   }
