@@ -45,7 +45,7 @@ const ICON_EVERY = 3;
 
 /**
  * Writes an export with `links` links to `file` and returns how many links and folders it holds.
- * About one folder for every eleven links, up to seven levels deep.
+ * About one folder for every eleven links, up to seven levels deep with the two at the top.
  */
 export function writeExport(file, links) {
   const random = makeRandom(20240611 + links);
@@ -116,10 +116,21 @@ export function writeExport(file, links) {
     out.push(`${pad(level)}</DL><p>`);
   };
 
-  while (linksLeft > 0) {
-    if (random.oneIn(8)) link(1);
-    else folder(1);
-  }
+  // Everything in "Bookmarks bar" and "Other bookmarks", as Chrome and Edge write it, most of
+  // it in the bar.
+  const topFolder = (name, attributes, linksAfter) => {
+    folders++;
+    const added = date();
+    out.push(`${pad(1)}<DT><H3 ADD_DATE="${added}" LAST_MODIFIED="${added}"${attributes}>${name}</H3>`);
+    out.push(`${pad(1)}<DL><p>`);
+    while (linksLeft > linksAfter) {
+      if (random.oneIn(8)) link(2);
+      else folder(2);
+    }
+    out.push(`${pad(1)}</DL><p>`);
+  };
+  topFolder('Bookmarks bar', ' PERSONAL_TOOLBAR_FOLDER="true"', Math.floor(links * 0.3));
+  topFolder('Other bookmarks', '', 0);
   out.push('</DL><p>');
   fs.writeFileSync(file, out.join('\r\n') + '\r\n');
   return { links, folders };
