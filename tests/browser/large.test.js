@@ -148,6 +148,10 @@ const misjudgedBlocks = (page) => page.evaluate(() => {
   return { open: open.length, skipped: skipped.length, wrong };
 });
 
+/** The entries the browser lays out now: those in no block that it skips. */
+const laidOut = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
+  .filter((a) => a.checkVisibility({ contentVisibilityAuto: true })).length);
+
 test('a large tree: the blocks the browser may skip carry the height of the lines they show', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
@@ -160,6 +164,9 @@ test('a large tree: the blocks the browser may skip carry the height of the line
       .filter((block) => block.checkVisibility()).length);
     assert.ok(skipped >= top && skipped < open, `${what}: ${skipped} of ${open} open blocks may be skipped`);
     assert.deepEqual(wrong, [], what);
+    // The screen shows some 25 lines: whatever is open, the browser lays out a few screens of
+    // them (with the lines it skips one by one), never a large part of the tree.
+    await waitFor(page, `${what}: a few screens laid out`, laidOut, (n) => n < (made.links + made.folders) / 20);
   };
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
