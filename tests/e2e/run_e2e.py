@@ -926,6 +926,14 @@ def stop_wineserver(prefix):
 
 # -- main ------------------------------------------------------------------------------------
 
+def end_workdir(workdir, keep):
+    """Removes a run's scratch folder, or names it for a look after a --keep run."""
+    if keep:
+        print("kept %s" % workdir)
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", choices=("linux", "wine"), required=True)
@@ -1018,10 +1026,7 @@ def main(argv=None):
             stop_wineserver(own_prefix)
         if xs is not None:
             xs.close()
-        if args.keep:
-            print("kept %s" % workdir)
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        end_workdir(workdir, args.keep)
     return 0 if ok else 1
 
 

@@ -599,10 +599,7 @@ def main(argv=None):
             run.close()
         if weston is not None:
             weston.stop()
-        if args.keep:
-            print("kept %s" % workdir)
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        e2e.end_workdir(workdir, args.keep)
     return 0 if ok else 1
 
 

@@ -93,41 +93,47 @@ export function writeExport(file, links) {
     out.push(`${pad(level)}<DT><A HREF="${url}" ADD_DATE="${date()}"${icon}>${title}</A>`);
   };
 
-  // A folder at `level` (1 at the top): links and subfolders mixed, as a user files them.
-  const folder = (level) => {
+  // A folder's lines at `level` (1 at the top): its heading, then what `fill` writes in its list.
+  const writeFolder = (level, attributes, name, fill) => {
     folders++;
-    const added = date();
-    out.push(`${pad(level)}<DT><H3 ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}">${words(FOLDER_WORDS, random.between(1, 3))}</H3>`);
+    out.push(`${pad(level)}<DT><H3 ${attributes}>${name}</H3>`);
     out.push(`${pad(level)}<DL><p>`);
-    const kind = random.next() % 100;
-    // Mostly small folders, some large ones and a few huge ones.
-    let own = kind < 60 ? random.between(0, 6) : kind < 92 ? random.between(7, 20)
-      : kind < 99 ? random.between(21, 80) : random.between(81, 400);
-    let sub = level < 7 ? random.between(0, 2) : 0;
-    while (linksLeft > 0 && own + sub > 0) {
-      if (random.next() % (own + sub) < sub) {
-        sub--;
-        folder(level + 1);
-      } else {
-        own--;
-        link(level + 1);
-      }
-    }
+    fill();
     out.push(`${pad(level)}</DL><p>`);
+  };
+
+  // A folder of links and subfolders mixed, as a user files them.
+  const folder = (level) => {
+    const added = date();
+    writeFolder(level, `ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}"`,
+      words(FOLDER_WORDS, random.between(1, 3)), () => {
+        const kind = random.next() % 100;
+        // Mostly small folders, some large ones and a few huge ones.
+        let own = kind < 60 ? random.between(0, 6) : kind < 92 ? random.between(7, 20)
+          : kind < 99 ? random.between(21, 80) : random.between(81, 400);
+        let sub = level < 7 ? random.between(0, 2) : 0;
+        while (linksLeft > 0 && own + sub > 0) {
+          if (random.next() % (own + sub) < sub) {
+            sub--;
+            folder(level + 1);
+          } else {
+            own--;
+            link(level + 1);
+          }
+        }
+      });
   };
 
   // Everything in "Bookmarks bar" and "Other bookmarks", as Chrome and Edge write it, most of
   // it in the bar.
   const topFolder = (name, attributes, linksAfter) => {
-    folders++;
     const added = date();
-    out.push(`${pad(1)}<DT><H3 ADD_DATE="${added}" LAST_MODIFIED="${added}"${attributes}>${name}</H3>`);
-    out.push(`${pad(1)}<DL><p>`);
-    while (linksLeft > linksAfter) {
-      if (random.oneIn(8)) link(2);
-      else folder(2);
-    }
-    out.push(`${pad(1)}</DL><p>`);
+    writeFolder(1, `ADD_DATE="${added}" LAST_MODIFIED="${added}"${attributes}`, name, () => {
+      while (linksLeft > linksAfter) {
+        if (random.oneIn(8)) link(2);
+        else folder(2);
+      }
+    });
   };
   topFolder('Bookmarks bar', ' PERSONAL_TOOLBAR_FOLDER="true"', Math.floor(links * 0.3));
   topFolder('Other bookmarks', '', 0);
