@@ -26,3 +26,8 @@ std::string_view chooseQtPlatform(const SessionEnvironment& session) {
   if (!wayland) return {};
   return session.x11Display.empty() ? "wayland" : "xcb";
 }
+
+bool hasGraphicalSession(const SessionEnvironment& session) {
+  return !session.qtPlatform.empty() || !session.x11Display.empty() ||
+         !session.waylandDisplay.empty() || session.sessionType == "wayland";
+}

@@ -23,3 +23,17 @@ SessionEnvironment currentSession();
 // would not pick by itself on every desktop. A QT_QPA_PLATFORM that is set and not empty is the
 // user's choice and is kept.
 std::string_view chooseQtPlatform(const SessionEnvironment& session);
+
+// Whether the session can show a window at all: an X server (DISPLAY), a Wayland compositor
+// (WAYLAND_DISPLAY, or a Wayland session type whose compositor Qt finds under its default
+// name), or a platform the user chose (QT_QPA_PLATFORM, which may need no display).
+bool hasGraphicalSession(const SessionEnvironment& session);
+
+// What the program says, on its standard error, where there is no session to show the window
+// in, or where the one that the variables name cannot be reached.
+inline constexpr const char* kNoSessionMessage =
+    "quillmapgen: no graphical session: the window needs an X11 or Wayland session, and "
+    "neither DISPLAY nor WAYLAND_DISPLAY is set. Start it from a desktop session.\n";
+inline constexpr const char* kSessionUnreachableMessage =
+    "quillmapgen: cannot open the window: the display that DISPLAY or WAYLAND_DISPLAY names "
+    "cannot be reached (is the X server or the Wayland compositor running?).\n";

@@ -42,6 +42,28 @@ TEST(QtPlatformChoiceTest, Table) {
   }
 }
 
+TEST(QtPlatformChoiceTest, GraphicalSession) {
+  struct Row {
+    const char* name;
+    SessionEnvironment session;  // QT_QPA_PLATFORM, WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY
+    bool expected;
+  } rows[] = {
+      {"NothingSet", {"", "", "", ""}, false},
+      {"TtySession", {"", "", "tty", ""}, false},
+      {"X11SessionTypeWithoutDisplay", {"", "", "x11", ""}, false},
+      {"X11", {"", "", "", ":0"}, true},
+      {"WaylandDisplay", {"", "wayland-0", "", ""}, true},
+      // Qt looks for the compositor under its default name.
+      {"WaylandSessionTypeOnly", {"", "", "wayland", ""}, true},
+      // offscreen, vnc and the like show no window on a display: the user's choice stands.
+      {"UserChoseOffscreen", {"offscreen", "", "", ""}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(hasGraphicalSession(row.session), row.expected);
+  }
+}
+
 // Sets or unsets one environment variable for the life of the object, then puts back what was
 // there.
 class ScopedVariable {

@@ -340,9 +340,10 @@ class Program:
         args = [sys.executable, os.path.join(HERE, "xdnd.py"), "--display", self.xs.name,
                 "--window", str(self.window.id), "--timeout", str(timeout)]
         if at is None:  # over the instruction text, clear of the button
-            x, y, w, h = self.xs.geometry(self.window)
-            at = (x + w // 2, y + h // 3)
-        args += ["--at", "%d,%d" % at] + self.drag_options
+            args += ["--height-fraction", "0.333"]
+        else:
+            args += ["--at", "%d,%d" % at]
+        args += ["--verbose"] + self.drag_options
         return subprocess.Popen(args + list(paths), stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
 
@@ -366,8 +367,9 @@ def finish_drop(drag, timeout=60):
         out, _ = drag.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         drag.kill()
-        drag.communicate()
-        raise Failure("the drag source was still running after %.0f s" % timeout)
+        out, _ = drag.communicate()
+        raise Failure("the drag source was still running after %.0f s: %s" % (
+            timeout, out.decode(errors="replace").strip()))
     if drag.returncode != 0:
         raise Failure("the drop did not go through (xdnd exit %d): %s" % (
             drag.returncode, out.decode(errors="replace").strip()))
@@ -830,7 +832,27 @@ class Run:
         if code != 0:
             raise Failure("exit code %d after clicking Close" % code)
 
+    def without_a_session(self):
+        """Started with no display to show the window on, or one that cannot be reached, the
+        program says so in plain words and exits with 1 instead of aborting."""
+        program = self.program
+        base = {k: v for k, v in program.env().items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
+        dead = next(":%d" % n for n in range(4000, 5000)  # a display that no server serves
+                    if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        for extra, words in (({}, "neither DISPLAY nor WAYLAND_DISPLAY is set"),
+                             ({"DISPLAY": dead}, "cannot be reached"),
+                             ({"WAYLAND_DISPLAY": "quillmap-none"}, "cannot be reached")):
+            result = subprocess.run(program.command(), cwd=program.cwd, env=dict(base, **extra),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=30)
+            said = result.stdout.decode(errors="replace")
+            if result.returncode != 1 or words not in said:
+                raise Failure("with %s: exit code %d, output %r" % (
+                    extra or "no session variables", result.returncode, said))
+
     SCENARIOS = [
+        ("without a display: a plain message and exit code 1", without_a_session),
         ("caption QuillmapGenerator and _NET_WM_STATE_ABOVE", window_caption_and_on_top),
         ("real export (Chrome) converts", real_export_converts),
         ("hand-made export with folders open and closed converts", folded_export_converts),
@@ -852,7 +874,7 @@ class Run:
     ]
 
     # Scenarios of the Qt program only.
-    LINUX_ONLY = (scale_factor_2, screen_scale_factor_1_5)
+    LINUX_ONLY = (without_a_session, scale_factor_2, screen_scale_factor_1_5)
 
     def run(self, only=None):
         for title, scenario in self.SCENARIOS:

@@ -350,8 +350,29 @@ class Run(e2e.Run):
             self.cleanups.append(weston.stop)
             screen = wait_until(lambda: (xs.find("Weston Compositor - screen0") or [None])[0],
                                 30, "weston's window on Xvfb")
+            self.pointer_enters(xs, screen)
             self.nested_session = (xs, weston, screen)
         return self.nested_session
+
+    @staticmethod
+    def pointer_enters(xs, screen):
+        """Moves Xvfb's pointer out of weston's window and back in. weston's x11 backend takes
+        the pointer's absolute position only when it enters the window and follows it by
+        relative motion after that; Xvfb's pointer starts at the middle of its screen, which
+        may be inside the window already when weston maps it, and then weston's own pointer
+        stays wherever it was (at 0,0) whatever this script moves. The X server hands weston
+        the Enter before any later motion or button, so every move after this one lands where
+        it is meant to."""
+        left, top, width, height = xs.geometry(xs.frame(screen))
+        root = xs.root.get_geometry()
+        outside = [(x, y) for x, y in ((root.width - 1, root.height - 1), (0, root.height - 1),
+                                       (root.width - 1, 0))
+                   if not (left <= x < left + width and top <= y < top + height)]
+        if not outside:
+            raise Failure("weston's window (%dx%d%+d%+d) covers all of Xvfb's screen: the "
+                          "pointer cannot enter it" % (width, height, left, top))
+        xs.tool("xdotool", "mousemove", "--sync", str(outside[0][0]), str(outside[0][1]))
+        xs.tool("xdotool", "mousemove", "--sync", str(left + width // 2), str(top + height // 2))
 
     def nested_program(self):
         """The program started on the nested weston without an X server, its window drawn."""

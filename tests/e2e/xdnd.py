@@ -202,23 +202,39 @@ class DragSource:
 
     # -- the drag --------------------------------------------------------------------------
 
-    def drop(self, x, y, expect=None, timeout=10.0, wait_finished=True):
-        """Drags the files to root position (x, y) and drops them. `expect` (a window id) makes
-        sure that the window found there is that window, one of its ancestors or one of its
-        descendants, i.e. that nothing else lies on top. Returns the XdndFinished event's
+    def drop(self, where, expect=None, timeout=10.0, wait_finished=True):
+        """Drags the files to root position `where` (x, y), or to the position that the
+        function `where` gives (asked again while the target is looked for, so that it can
+        follow a window that the window manager is still placing), and drops them. `expect`
+        (a window id) makes sure that the window found there is that window, one of its
+        ancestors or one of its descendants, i.e. that nothing else lies on top. Returns the XdndFinished event's
         (accepted, action) when wait_finished, else None after the drop was sent."""
-        found = self.find_target(x, y)
-        if found is None:
-            raise XdndError("no XdndAware window at %d,%d" % (x, y))
+        deadline = time.monotonic() + timeout
+        # A window that has just been made may not be mapped, or not yet where the window
+        # manager puts it: the target is looked for until the deadline, as a hand waits for
+        # the window to show before dragging onto it.
+        last_problem = None
+        while True:
+            x, y = where() if callable(where) else where
+            found = self.find_target(x, y)
+            if found is None:
+                problem = "no XdndAware window at %d,%d" % (x, y)
+            elif expect is not None and not self._related(found[0].id, expect):
+                problem = "the window at %d,%d is 0x%x (%s), not the target 0x%x" % (
+                    x, y, found[0].id, self._name(found[0]), expect)
+            else:
+                break
+            if time.monotonic() > deadline:
+                raise XdndError(problem)
+            if self.log and problem != last_problem:
+                self.log(problem + "; waiting")
+            last_problem = problem
+            time.sleep(0.05)
         target, version, proxy = found
-        if expect is not None and not self._related(target.id, expect):
-            raise XdndError("the window at %d,%d is 0x%x (%s), not the target 0x%x" % (
-                x, y, target.id, self._name(target), expect))
         version = min(version, XDND_VERSION)
         send_to = proxy or target
         self.log("target 0x%x, XDND version %d%s" % (
             target.id, version, ", proxy 0x%x" % proxy.id if proxy else ""))
-        deadline = time.monotonic() + timeout
 
         if self.move_pointer:
             self.root.warp_pointer(x, y)  # where the user's pointer would be
@@ -269,32 +285,27 @@ class DragSource:
             return "?"
 
 
-def window_centre(display_name, window_id, fraction_y=0.5):
+def window_point(d, window_id, fraction_y=0.5):
     """The root position of the point of window `window_id` at half its width and `fraction_y`
-    of its height."""
-    d = xdisplay.Display(display_name)
-    try:
-        window = d.create_resource_object("window", window_id)
-        geometry = window.get_geometry()
-        origin = window.translate_coords(d.screen().root, 0, 0)
-        return (-origin.x + geometry.width // 2,
-                -origin.y + int(geometry.height * fraction_y))
-    finally:
-        d.close()
+    of its height, where the window is now."""
+    window = d.create_resource_object("window", window_id)
+    geometry = window.get_geometry()
+    origin = window.translate_coords(d.screen().root, 0, 0)
+    return (-origin.x + geometry.width // 2, -origin.y + int(geometry.height * fraction_y))
 
 
 def drop_files(paths, display_name=None, window=None, at=None, timeout=10.0, verbose=False,
-               move_pointer=True):
-    """Drops `paths` on `window` (an id; at its centre unless `at`) or at root position `at`.
+               move_pointer=True, fraction_y=0.5):
+    """Drops `paths` on `window` (an id; at half its width and `fraction_y` of its height,
+    wherever it stands when the drop begins, unless `at`) or at root position `at`.
     Returns (accepted, action) of the target's XdndFinished."""
-    if at is None:
-        if window is None:
-            raise XdndError("a window or a position is needed")
-        at = window_centre(display_name, window)
+    if at is None and window is None:
+        raise XdndError("a window or a position is needed")
     log = (lambda m: print("xdnd: " + m, file=sys.stderr)) if verbose else None
     source = DragSource(paths, display_name, log, move_pointer)
     try:
-        return source.drop(at[0], at[1], expect=window, timeout=timeout)
+        where = at or (lambda: window_point(source.d, window, fraction_y))
+        return source.drop(where, expect=window, timeout=timeout)
     finally:
         source.close()
 
@@ -303,7 +314,9 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description="Drop files on an X11 window over XDND.")
     parser.add_argument("--display", default=os.environ.get("DISPLAY"))
     parser.add_argument("--window", type=lambda s: int(s, 0), help="target window id")
-    parser.add_argument("--at", help="root position X,Y (default: the window's centre)")
+    parser.add_argument("--at", help="root position X,Y (default: a point of the window)")
+    parser.add_argument("--height-fraction", type=float, default=0.5,
+                        help="without --at: how far down the window to drop (default 0.5)")
     parser.add_argument("--timeout", type=float, default=10.0,
                         help="seconds to wait for each answer of the target")
     parser.add_argument("--no-pointer", action="store_true",
@@ -314,7 +327,7 @@ def main(argv=None):
     at = tuple(int(v) for v in args.at.split(",")) if args.at else None
     try:
         accepted, _ = drop_files(args.files, args.display, args.window, at, args.timeout,
-                                 args.verbose, not args.no_pointer)
+                                 args.verbose, not args.no_pointer, args.height_fraction)
     except DropRefused as e:
         print("xdnd: %s" % e, file=sys.stderr)
         return 2
