@@ -20,6 +20,10 @@ constexpr const char* kPageName = "Quillmap.htm";
 constexpr const char* kTemplateName = "source_normal.htm";
 constexpr const char* kEntryName = "readAndWrite";
 constexpr std::initializer_list<const char*> kPictures = {"folder1.gif", "folder2.gif"};
+// The library writes the page under a longer name beside it first and then moves it into
+// place: the page's name with a dot, the process id, a counter and ".tmp" appended. This is
+// the longest such ending.
+constexpr const char* kLongestWorkingSuffix = ".4294967295-99.tmp";
 
 }  // namespace
 
@@ -68,8 +72,8 @@ void handleDrop(WindowHandle window, DropHandle drop) {
   outputDir += platform::pathRules().separators.front();
 
   // Every path below must be one the system can open; where one would not be, the drop is
-  // refused before anything is created. The page's name is the longest of the three.
-  if (!platform::withinPathLimit(outputDir + kPageName)) {
+  // refused before anything is created. The page's working file has the longest path.
+  if (!platform::withinPathLimit(outputDir + kPageName + kLongestWorkingSuffix)) {
     showErrorBox(window, kGenerateFailedMessage);
     return;
   }

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "test_support.h"
+#include "windows_text.h"
 
 namespace testing_support {
 
@@ -44,6 +45,43 @@ TestDrop::TestDrop(std::vector<std::string> paths) : paths_(std::move(paths)) {
   }
   GlobalUnlock(memory);
   handle_ = memory;
+}
+
+// Flags 0 and no default-character arguments, the only ones the call takes under code page
+// 65001 (UTF-8).
+std::string ansiWithStandIns(const std::wstring& text) {
+  auto size = static_cast<int>(text.size());
+  int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return "";
+  std::string result(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), size, result.data(), bytes, nullptr, nullptr);
+  return result;
+}
+
+// A stand-in shows when the bytes are read back.
+std::string ansi(const std::wstring& text) {
+  std::string bytes = ansiWithStandIns(text);
+  auto size = static_cast<int>(bytes.size());
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), size, nullptr, 0);
+  std::wstring back(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+  if (units > 0) MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), size, back.data(), units);
+  return back == text ? bytes : "";
+}
+
+void* wideDrop(const std::vector<std::wstring>& paths) {
+  std::size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
+  for (const std::wstring& path : paths) size += (path.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  auto* at = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
+  for (const std::wstring& path : paths) {
+    std::memcpy(at, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    at += (path.size() + 1) * sizeof(wchar_t);
+  }
+  GlobalUnlock(memory);
+  return memory;
 }
 
 }  // namespace testing_support
