@@ -11,9 +11,10 @@
 
 namespace testing_support {
 
+// In UTF-16, so that a build folder of any name is found whatever the code page.
 fs::path executableDir() {
-  char name[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, name, MAX_PATH);
+  wchar_t name[32768] = {};
+  GetModuleFileNameW(nullptr, name, 32768);
   return fs::path(name).parent_path();
 }
 
