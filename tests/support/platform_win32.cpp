@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <bit>
+#include <type_traits>
 
 #include "test_support.h"
 #include "windows_text.h"
@@ -30,23 +31,31 @@ void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); 
 
 std::string libraryFileName() { return "quillcore.dll"; }
 
+namespace {
+
 // A shell drop is a DROPFILES header followed by the paths, each zero-terminated, and one more
-// zero after the last.
-TestDrop::TestDrop(std::vector<std::string> paths) : paths_(std::move(paths)) {
-  std::size_t size = sizeof(DROPFILES) + 1;
-  for (const std::string& path : paths_) size += path.size() + 1;
+// zero after the last; in UTF-16 (fWide set) or in the ANSI code page.
+template <typename Char>
+void* shellDrop(const std::vector<std::basic_string<Char>>& paths) {
+  std::size_t size = sizeof(DROPFILES) + sizeof(Char);
+  for (const auto& path : paths) size += (path.size() + 1) * sizeof(Char);
   HGLOBAL memory = GlobalAlloc(GHND, size);
   auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
   header->pFiles = sizeof(DROPFILES);
-  header->fWide = FALSE;
+  header->fWide = std::is_same_v<Char, wchar_t>;
   char* at = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-  for (const std::string& path : paths_) {
-    std::memcpy(at, path.c_str(), path.size() + 1);
-    at += path.size() + 1;
+  for (const auto& path : paths) {
+    std::memcpy(at, path.c_str(), (path.size() + 1) * sizeof(Char));
+    at += (path.size() + 1) * sizeof(Char);
   }
   GlobalUnlock(memory);
-  handle_ = memory;
+  return memory;
 }
+
+}  // namespace
+
+TestDrop::TestDrop(std::vector<std::string> paths)
+    : paths_(std::move(paths)), handle_(shellDrop(paths_)) {}
 
 // Flags 0 and no default-character arguments, the only ones the call takes under code page
 // 65001 (UTF-8).
@@ -69,20 +78,6 @@ std::string ansi(const std::wstring& text) {
   return back == text ? bytes : "";
 }
 
-void* wideDrop(const std::vector<std::wstring>& paths) {
-  std::size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
-  for (const std::wstring& path : paths) size += (path.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GHND, size);
-  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-  header->pFiles = sizeof(DROPFILES);
-  header->fWide = TRUE;
-  auto* at = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-  for (const std::wstring& path : paths) {
-    std::memcpy(at, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    at += (path.size() + 1) * sizeof(wchar_t);
-  }
-  GlobalUnlock(memory);
-  return memory;
-}
+void* wideDrop(const std::vector<std::wstring>& paths) { return shellDrop(paths); }
 
 }  // namespace testing_support
