@@ -2,6 +2,7 @@
 #include "drop_handler.h"
 
 #include <initializer_list>
+#include <optional>
 
 #include "message_box.h"
 #include "messages.h"
@@ -19,8 +20,10 @@ constexpr const char* kPageName = "Quillmap.htm";
 constexpr const char* kTemplateName = "source_normal.htm";
 constexpr const char* kEntryName = "readAndWrite";
 constexpr std::initializer_list<const char*> kPictures = {"folder1.gif", "folder2.gif"};
-
-bool fitsLimit(std::size_t length, std::size_t limit) { return limit == 0 || length <= limit; }
+// The library writes the page under a longer name beside it first and then moves it into
+// place: the page's name with a dot, the process id, a counter and ".tmp" appended. This is
+// the longest such ending.
+constexpr const char* kLongestWorkingSuffix = ".4294967295-99.tmp";
 
 }  // namespace
 
@@ -29,13 +32,12 @@ bool getDroppedFile(DropHandle drop) {
     platform::finishDrop(drop);
     return false;
   }
-  // Asked for the length first: a path the platform cannot hold whole is refused, never cut.
-  if (!fitsLimit(platform::firstDroppedPathLength(drop), platform::droppedPathLimit())) {
-    platform::finishDrop(drop);
-    return false;
-  }
-  droppedPath = platform::firstDroppedPath(drop);
+  // The whole path, or none when the code page cannot hold it: never a cut or stand-in path
+  // that could name another file.
+  std::optional<std::string> path = platform::firstDroppedPath(drop);
   platform::finishDrop(drop);
+  droppedPath = path.value_or(std::string());
+  if (!path || !platform::withinPathLimit(droppedPath)) return false;
   // A path that the lookup cannot find (a drive root, a file removed meanwhile) is no file to
   // convert either.
   return platform::pathKind(droppedPath) == platform::PathKind::File;
@@ -69,10 +71,9 @@ void handleDrop(WindowHandle window, DropHandle drop) {
   outputDir += kOutputFolderName;
   outputDir += platform::pathRules().separators.front();
 
-  // Every path below must fit the platform's limit; one that would not is refused before
-  // anything is created. The page's name is the longest of the three.
-  if (!fitsLimit(outputDir.size() + std::char_traits<char>::length(kPageName),
-                 platform::outputPathLimit())) {
+  // Every path below must be one the system can open; where one would not be, the drop is
+  // refused before anything is created. The page's working file has the longest path.
+  if (!platform::withinPathLimit(outputDir + kPageName + kLongestWorkingSuffix)) {
     showErrorBox(window, kGenerateFailedMessage);
     return;
   }

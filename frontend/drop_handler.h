@@ -21,7 +21,8 @@ void handleDrop(WindowHandle window, DropHandle drop);
 
 // Sets droppedPath to the first dropped item, and releases the drop. False when the drop holds
 // no item, when the item is a folder or anything else that is no regular file, when it cannot
-// be looked up, or when its path is too long.
+// be looked up, when its path is longer than the system can open, or when the process's code
+// page cannot hold its path exactly.
 bool getDroppedFile(DropHandle drop);
 
 // Sets outputDir to the drive and directory of `path`. True when the path's extension is

@@ -2,11 +2,13 @@
 // One implementation file per platform (platform_win32.cpp, platform_posix.cpp); the drop logic
 // itself is written once, over these.
 //
-// Paths are byte strings in the system code page (the ANSI code page on Windows, UTF-8 on
-// Linux), passed on unchanged.
+// Paths are byte strings in the process's code page (the ANSI code page on Windows, which the
+// program's manifest sets to UTF-8 where Windows honours it; UTF-8 on Linux), passed on
+// unchanged.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,17 +30,17 @@ struct PathRules {
 };
 PathRules pathRules();
 
-// The longest path, in bytes without the terminator, that a drop may deliver and that a
-// composed output path may have; 0 when the platform sets no such limit.
-std::size_t droppedPathLimit();
-std::size_t outputPathLimit();
+// Whether a file at `path` can be opened as far as the path's length goes: on Windows the
+// ANSI file functions take fewer than MAX_PATH characters (UTF-16 units, whatever the number
+// of bytes); Linux sets no limit that matters here.
+bool withinPathLimit(const std::string& path);
 
 // The number of items in the drop.
 unsigned dropCount(DropHandle drop);
-// The length in bytes of the first item's path.
-std::size_t firstDroppedPathLength(DropHandle drop);
-// The first item's path; the caller has checked its length against droppedPathLimit().
-std::string firstDroppedPath(DropHandle drop);
+// The first item's whole path, never cut. None when the process's code page cannot hold the
+// path exactly: a stand-in (Windows maps "Łukasz" to "Lukasz" in code page 1252) could name
+// another file, which must never be converted in its place.
+std::optional<std::string> firstDroppedPath(DropHandle drop);
 // Releases the drop; it is not touched afterwards.
 void finishDrop(DropHandle drop);
 

@@ -83,14 +83,14 @@ bool wholeLibraryFile(const std::string& path) {
 
 PathRules pathRules() { return {"/", noLeadBytes}; }
 
-std::size_t droppedPathLimit() { return 0; }
-std::size_t outputPathLimit() { return 0; }
+// No limit is checked: Linux's own (4096 bytes) lies far beyond the paths a file manager drops,
+// and a path past it fails where it is used.
+bool withinPathLimit(const std::string&) { return true; }
 
 unsigned dropCount(DropHandle drop) { return static_cast<unsigned>(paths(drop).size()); }
 
-std::size_t firstDroppedPathLength(DropHandle drop) { return paths(drop).front().size(); }
-
-std::string firstDroppedPath(DropHandle drop) { return paths(drop).front(); }
+// The window's paths are the file names' own bytes: nothing is converted, so any name is held.
+std::optional<std::string> firstDroppedPath(DropHandle drop) { return paths(drop).front(); }
 
 // The window keeps the list of paths; there is nothing to release.
 void finishDrop(DropHandle) {}

@@ -1,10 +1,15 @@
 // The platform layer on Windows: the shell's drop, the ANSI file functions and the library
-// loader. Paths are bytes in the ANSI code page and are never converted.
+// loader. Paths are bytes in the process's ANSI code page and are passed on unchanged; the
+// program's manifest makes that code page UTF-8 (65001) where Windows honours it, from
+// Windows 10 version 1903. The wide (UTF-16) forms are read only to check that a path in the
+// code page still names the file it came from.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <bit>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "path_split.h"
 #include "platform.h"
@@ -13,33 +18,65 @@ namespace platform {
 
 namespace {
 
-// The drop query writes at most this many bytes, terminator included.
-constexpr UINT kDropBufferBytes = 261;
-
 bool ansiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
 
 HDROP asDrop(DropHandle drop) { return static_cast<HDROP>(drop); }
+
+// `bytes` as the ANSI functions read them: in UTF-16, through the process's code page.
+std::wstring wideFromAnsi(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  auto size = static_cast<int>(bytes.size());
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), units);
+  return wide;
+}
+
+// `wide` in the process's code page, or none when that code page cannot hold it exactly.
+// Flags 0 and no default-character arguments: under code page 65001 the call takes nothing
+// else. A character without a form of its own gets a stand-in (a best-fit letter or "?"), which
+// shows when the bytes are read back.
+std::optional<std::string> ansiFromWide(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  auto size = static_cast<int>(wide.size());
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, ansi.data(), bytes, nullptr, nullptr);
+  if (wideFromAnsi(ansi) != wide) return std::nullopt;
+  return ansi;
+}
+
+// The first item's path through `query` (DragQueryFileA or DragQueryFileW): its length asked
+// first, then read whole with its terminator. The string ends at that terminator, whatever unit
+// the length was counted in.
+template <typename Char>
+std::basic_string<Char> firstItem(HDROP drop, UINT(WINAPI* query)(HDROP, UINT, Char*, UINT)) {
+  UINT length = query(drop, 0, nullptr, 0);
+  std::basic_string<Char> path(std::size_t{length} + 1, Char());
+  query(drop, 0, path.data(), length + 1);
+  path.resize(std::char_traits<Char>::length(path.c_str()));
+  return path;
+}
 
 }  // namespace
 
 PathRules pathRules() { return {"\\/", ansiLeadByte}; }
 
-std::size_t droppedPathLimit() { return kDropBufferBytes - 1; }
-// Paths live in 264-byte buffers with their terminator.
-std::size_t outputPathLimit() { return 263; }
+// The ANSI functions convert a path into a buffer of MAX_PATH UTF-16 units, terminator
+// included; in UTF-8 a path of fewer characters than that may well take more bytes.
+bool withinPathLimit(const std::string& path) { return wideFromAnsi(path).size() < MAX_PATH; }
 
-unsigned dropCount(DropHandle drop) {
-  return DragQueryFileA(asDrop(drop), 0xFFFFFFFF, nullptr, 0);
-}
+unsigned dropCount(DropHandle drop) { return DragQueryFileA(asDrop(drop), 0xFFFFFFFF, nullptr, 0); }
 
-std::size_t firstDroppedPathLength(DropHandle drop) {
-  return DragQueryFileA(asDrop(drop), 0, nullptr, 0);
-}
-
-std::string firstDroppedPath(DropHandle drop) {
-  char buffer[264] = {};
-  DragQueryFileA(asDrop(drop), 0, buffer, kDropBufferBytes);
-  return buffer;
+std::optional<std::string> firstDroppedPath(DropHandle drop) {
+  std::string path = firstItem(asDrop(drop), DragQueryFileA);
+  std::wstring wide = firstItem(asDrop(drop), DragQueryFileW);
+  // Where the code page lacks a character of the name, the ANSI path holds a stand-in for it,
+  // and may name another file that exists ("Lukasz" for "Łukasz" in code page 1252).
+  if (path.empty() || wideFromAnsi(path) != wide) return std::nullopt;
+  return path;
 }
 
 void finishDrop(DropHandle drop) { DragFinish(asDrop(drop)); }
@@ -50,7 +87,7 @@ PathKind pathKind(const std::string& path) {
   if (search == INVALID_HANDLE_VALUE) return PathKind::Missing;
   FindClose(search);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Directory
-                                                                 : PathKind::File;
+                                                                  : PathKind::File;
 }
 
 void createDirectory(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
@@ -62,11 +99,24 @@ void copyFileNoOverwrite(const std::string& from, const std::string& to) {
 void removeDirectory(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
 std::string libraryBesideProgram() {
-  char buffer[MAX_PATH + 1] = {};
-  DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH + 1);
-  // A name that filled the buffer may have been cut: load nothing rather than a wrong path.
-  if (length == 0 || length > MAX_PATH) return {};
-  PathParts parts = splitPath(std::string(buffer, length), pathRules());
+  // Read in UTF-16 and grown until the whole name fits: in UTF-8 a folder name of fewer than
+  // MAX_PATH characters may take more bytes, and the ANSI call would cut it.
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (length == 0) return {};
+    if (length < program.size()) {
+      program.resize(length);
+      break;
+    }
+    if (program.size() >= 32768) return {};  // longer than any Windows path
+    program.resize(program.size() * 2);
+  }
+  // A program folder that the code page cannot hold has no ANSI path, only a stand-in that may
+  // name another folder: then no library is loaded at all.
+  std::optional<std::string> path = ansiFromWide(program);
+  if (!path) return {};
+  PathParts parts = splitPath(*path, pathRules());
   return parts.drive + parts.directory + "quillcore.dll";
 }
 

@@ -13,7 +13,7 @@ using testing_support::writeFile;
 
 TEST(DropTest, PathsOfAnyLength) {
   ProgramRun run;
-  // Far beyond the 260 bytes of a Windows path: handled whole on Linux.
+  // Far beyond Windows' limit of 260 characters: handled whole on Linux.
   fs::path deep = run.home();
   for (int i = 0; i < 8; ++i) deep /= std::string(200, static_cast<char>('a' + i));
   fs::create_directories(deep);

@@ -1,7 +1,9 @@
-// Unusual names on Windows, where the program takes paths as bytes in the ANSI code page: names
-// outside ASCII, and under code page 932 a folder whose name ends in a double-byte character
-// whose second byte is 0x5C, the byte of "\". The files are made and read through the same
-// ANSI calls, so that the bytes are exactly what the program gets.
+// Unusual names on Windows, where the program takes paths as bytes in the process's ANSI code
+// page: names outside ASCII, folders named in scripts that the code page may not hold, and under
+// code page 932 a folder whose name ends in a double-byte character whose second byte is 0x5C,
+// the byte of "\". The tests hold in any code page: this program runs them without a manifest
+// (code page 1252, and 932 under Japanese settings) and drop_utf8_test with the program's
+// manifest (UTF-8).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,24 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "support/program_run.h"
+#include "support/snapshot.h"
+#include "support/windows_text.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using testing_support::ansi;
 using testing_support::kBookmarks;
 using testing_support::ProgramRun;
-
-// `text` in the ANSI code page, or "" when some character has no form there.
-std::string ansi(const std::wstring& text) {
-  BOOL lossy = FALSE;
-  int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(),
-                                 static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
-  if (size <= 0 || lossy) return "";
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
-                      bytes.data(), size, nullptr, nullptr);
-  return bytes;
-}
 
 void writeAnsi(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -102,6 +97,62 @@ TEST(HostileInputWin32Test, NamesOutsideAscii) {
     ++tried;
   }
   EXPECT_GE(tried, 1) << "no name fits code page " << GetACP();
+}
+
+// Each folder holds a real export and is dropped as Explorer drops it, in UTF-16. Where the
+// process's code page holds the folder's name, the file converts into that folder. Where it
+// cannot, the drop is refused and nothing is written anywhere: in code page 1252 Windows turns
+// "Łukasz" into "Lukasz", and the other export in the folder of that name beside it must
+// never be converted in its place.
+TEST(HostileInputWin32Test, FoldersNamedInAnyScript) {
+  const std::string chrome =
+      testing_support::readFile(testing_support::testDataDir() / "samples" / "chrome-1.html");
+  ASSERT_FALSE(chrome.empty());
+  if (GetACP() == 1252) {
+    ASSERT_EQ(testing_support::ansiWithStandIns(L"\u0141ukasz"), "Lukasz");
+  }
+  std::wstring japanese70;  // "日本語のブックマーク" seven times: 210 bytes in UTF-8, 140 in 932
+  for (int i = 0; i < 7; ++i)
+    japanese70 += L"\u65e5\u672c\u8a9e\u306e\u30d6\u30c3\u30af\u30de\u30fc\u30af";
+  struct Row {
+    const char* what;
+    std::wstring folder;
+  };
+  const Row rows[] = {
+      {"Latin-1", L"Caf\u00e9"},
+      {"Polish, beside a folder of the look-alike name", L"\u0141ukasz"},
+      {"Japanese", L"\u65e5\u672c\u8a9e"},
+      {"Greek", L"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"},
+      {"emoji", L"emoji \U0001F600"},
+      {"70 Japanese characters", japanese70},
+  };
+  testing_support::TempDir scratch;
+  testing_support::writeFile(scratch.path() / "chrome-1.html", chrome);
+  for (const Row& row : rows) {
+    bool held = !ansi(row.folder).empty();
+    SCOPED_TRACE(std::string(row.what) + (held ? ", held by" : ", not held by") + " code page " +
+                 std::to_string(GetACP()));
+    ProgramRun run;
+    fs::path folder = run.home() / row.folder;
+    fs::create_directory(folder);
+    testing_support::writeFile(folder / "chrome-1.html", chrome);
+    fs::create_directory(run.home() / "Lukasz");
+    testing_support::writeFile(run.home() / "Lukasz" / "chrome-1.html", kBookmarks);
+    testing_support::Snapshot expected = testing_support::snapshot(run.home());
+    if (held) {
+      fs::path output = fs::path(row.folder) / "Quillmap";
+      expected[output.generic_string()] = testing_support::kFolderMark;
+      expected[(output / "Quillmap.htm").generic_string()] =
+          run.expectedPage(scratch.path() / "chrome-1.html");
+      expected[(output / "folder1.gif").generic_string()] = testing_support::kPicture1;
+      expected[(output / "folder2.gif").generic_string()] = testing_support::kPicture2;
+    }
+
+    std::string shown =
+        run.handle(testing_support::wideDrop({(folder / "chrome-1.html").wstring()}));
+    EXPECT_EQ(shown, held ? "" : kOpenFailedMessage);
+    EXPECT_EQ(testing_support::differences(expected, testing_support::snapshot(run.home())), "");
+  }
 }
 
 TEST(HostileInputWin32Test, Cp932FolderEndingInTrailByte5C) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the resources of the Windows program: the main dialog (RT_DIALOG 101, Japanese) and
-the program icon (RT_GROUP_ICON 102), read from quillmapgen.exe with icoutils' wrestool.
+"""Checks the resources of the Windows program: the main dialog (RT_DIALOG 101, Japanese), the
+program icon (RT_GROUP_ICON 102) and the application manifest (RT_MANIFEST 1, language
+neutral), whose activeCodePage makes the process's code page UTF-8; read from quillmapgen.exe
+with icoutils' wrestool.
 
     check_resources.py build-win/bin/quillmapgen.exe
 
@@ -12,10 +14,15 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 LANGUAGE = 1041
-RT_ICON, RT_DIALOG, RT_GROUP_ICON = 3, 5, 14
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST = 3, 5, 14, 24
 DIALOG_ID, ICON_GROUP_ID = 101, 102
+# The manifest the loader reads when it starts the program, in no language of its own.
+MANIFEST_ID, MANIFEST_LANGUAGE = 1, 0
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+WINDOWS_SETTINGS_2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
 INSTRUCTION = ("1) Please Drag and Drop your bookmark.htm.\n\n"
                "2) Quillmap Folder will be generated in the same directory. ")
 
@@ -203,6 +210,18 @@ def main(argv):
                             icon_image(image), ICON_IMAGES[index])
             else:
                 checks.same(what, entry, "(none)")
+
+    manifests = [(n, lang) for t, n, lang in listed if t == RT_MANIFEST]
+    checks.same("manifests in the file", manifests, [(str(MANIFEST_ID), MANIFEST_LANGUAGE)])
+    if manifests == [(str(MANIFEST_ID), MANIFEST_LANGUAGE)]:
+        root = ET.fromstring(extract(exe, RT_MANIFEST, MANIFEST_ID, MANIFEST_LANGUAGE))
+        checks.same("manifest root", (root.tag, root.get("manifestVersion")),
+                    ("{%s}assembly" % ASM_V1, "1.0"))
+        # Windows reads the setting only in this place.
+        path = "{%s}application/{%s}windowsSettings/{%s}activeCodePage" % (
+            ASM_V3, ASM_V3, WINDOWS_SETTINGS_2019)
+        checks.same("manifest activeCodePage",
+                    [(e.text or "").strip() for e in root.findall(path)], ["UTF-8"])
 
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0

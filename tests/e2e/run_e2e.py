@@ -48,6 +48,11 @@ PICTURES = ("folder1.gif", "folder2.gif")
 TEMPLATE = "source_normal.htm"
 REAL_EXPORT = os.path.join(REPO, "tests", "data", "samples", "chrome-1.html")
 FOLDED_EXPORT = os.path.join(HERE, "data", "folded.html")
+# Folder names in several scripts, an emoji among them, and one of 70 Japanese characters (210
+# bytes in UTF-8). "Lukasz" is what Windows' best-fit mapping makes of "Łukasz" where the code
+# page lacks "Ł".
+SCRIPT_FOLDERS = ("Café", "Łukasz", "日本語", "Ελληνικά", "emoji 😀", "日本語のブックマーク" * 7)
+LOOK_ALIKE_FOLDER = "Lukasz"
 WINE = "/usr/lib/wine/wine64"
 # The dialog's layout in dialog units: the client area, and the Close button's rectangle.
 DIALOG_SIZE = (135, 129)
@@ -719,14 +724,28 @@ class Run:
             raise Failure("the first folders call Display(%s)" % anchors)
 
     def special_names(self):
-        if self.program.kind == "wine":
-            # Wine hands the path to the program in its ANSI code page (1252 under C.UTF-8):
-            # Latin-1 letters pass, a double quote cannot be in a Windows file name.
-            folder_name, file_name = "my docs #1 %41 it's é", "book #2 %20 'ü'.html"
-        else:
-            folder_name, file_name = "my docs #1 %41 it's é \"q\" ブック", "book #2 %20 'ü' ß 文.html"
-        source = self.place(FOLDED_EXPORT, self.folder(folder_name), file_name)
+        # A double quote cannot be in a Windows file name.
+        quote = "" if self.program.kind == "wine" else " \"q\""
+        folder_name = "my docs #1 %41 it's é" + quote + " ブック"
+        source = self.place(FOLDED_EXPORT, self.folder(folder_name), "book #2 %20 'ü' ß 文.html")
         self.drop_and_expect_page(source)
+
+    def folders_in_any_script(self):
+        """A Chrome export dropped from each of SCRIPT_FOLDERS converts into its own folder. A
+        folder LOOK_ALIKE_FOLDER beside each holds another export under the same name, and
+        stays as it was."""
+        for name in SCRIPT_FOLDERS:
+            folder = self.folder(name)
+            source = self.place(REAL_EXPORT, folder, "chrome-1.html")
+            look_alike = os.path.join(os.path.dirname(folder), LOOK_ALIKE_FOLDER)
+            other = self.place(FOLDED_EXPORT, look_alike, "chrome-1.html")
+            try:
+                self.drop_and_expect_page(source)
+            except Failure as e:
+                raise Failure("from the folder %s: %s" % (name, e))
+            if os.listdir(look_alike) != ["chrome-1.html"] or read(other) != read(FOLDED_EXPORT):
+                raise Failure("the drop from %s changed the folder %s beside it: %s" % (
+                    name, LOOK_ALIKE_FOLDER, sorted(os.listdir(look_alike))))
 
     def error_case(self, make, message, output_expected):
         """Drops what `make` creates; expects the error box with `message`, nothing made where
@@ -858,6 +877,8 @@ class Run:
         ("hand-made export with folders open and closed converts", folded_export_converts),
         ("second drop numbers its folders from 1 again", second_drop_numbers_from_one),
         ("names with spaces, #, %, quotes and non-ASCII", special_names),
+        ("folders named in any script convert into their own folder, a look-alike untouched",
+         folders_in_any_script),
         ("stays above an active window and takes drops", stays_above_an_active_window),
         (".txt file: error box 'failed to open file', then a good drop", error_text_file),
         ("folder: error box 'failed to open file', then a good drop", error_folder),

@@ -13,9 +13,9 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 RUN_E2E = os.path.join(REPO, "tests", "e2e", "run_e2e.py")
 DATA_FILES = ("source_normal.htm", "folder1.gif", "folder2.gif")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
-# What the end-to-end run checks of an installed program: its window, and two dropped exports
-# converted (one real, one with folders).
-E2E_SCENARIOS = ("caption", "real export", "folders open and closed")
+# What the end-to-end run checks of an installed program: its window, and dropped exports
+# converted (one real, one with folders, and the real one from folders named in any script).
+E2E_SCENARIOS = ("caption", "real export", "folders open and closed", "any script")
 
 # The Linux install under its prefix: (path, executable).
 LINUX_FILES = [

@@ -44,9 +44,15 @@ class ProgramRun {
 
   // Drops `paths` and returns the messages shown, joined.
   std::string drop(std::vector<std::string> paths) {
-    testing_support::shownMessages().clear();
     testing_support::TestDrop drop(std::move(paths));
-    handleDrop(kWindow, drop.handle());
+    return handle(drop.handle());
+  }
+
+  // Hands `drop` to the drop handling as the window does, and returns the messages shown,
+  // joined.
+  std::string handle(DropHandle drop) {
+    testing_support::shownMessages().clear();
+    handleDrop(kWindow, drop);
     std::string shown;
     for (const auto& message : testing_support::shownMessages()) {
       EXPECT_EQ(message.owner, kWindow);
