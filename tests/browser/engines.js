@@ -297,9 +297,21 @@ async function launchWebKit(profileDir) {
         evaluate,
         click: async (selector) => {
           // Into the middle of the screen first, clear of the sticky toolbar, at once (the page
-          // scrolls smoothly, and WebDriver would click where the element was).
+          // scrolls smoothly, and WebDriver would click where the element was), until it stays
+          // there over two frames: blocks that the browser skipped take their real height
+          // once they come near the screen, and move what is below them.
           const target = await element(selector);
-          await driver.executeScript("arguments[0].scrollIntoView({ block: 'center', behavior: 'instant' });", target);
+          await driver.executeScript(`
+            const target = arguments[0];
+            const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+            for (let tries = 0; tries < 10; tries++) {
+              target.scrollIntoView({ block: 'center', behavior: 'instant' });
+              await frame();
+              await frame();
+              const box = target.getBoundingClientRect();
+              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+              if (hit && (hit === target || target.contains(hit))) return;
+            }`, target);
           await target.click();
         },
         focus: async (selector) => driver.executeScript('arguments[0].focus();', await element(selector)),

@@ -134,12 +134,17 @@ test('a large tree: the blocks the browser may skip carry the height of the line
   await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
   await check('everything open', all.length);
 
-  // Closing a folder three levels down shortens it and every block around it.
-  const deep = await page.evaluate(() => Number([...document.querySelectorAll('div[id^="display"]')]
-    .find((block) => block.querySelector('a') &&
-      block.parentElement.closest('div[id^="display"]')?.parentElement.closest('div[id^="display"]') &&
-      !block.parentElement.closest('div[id^="display"]').parentElement.closest('div[id^="display"]')
-        .parentElement.closest('div[id^="display"]')).id.slice(7)));
+  // Closing a folder three levels down (with links and no folder inside, so that every other
+  // folder stays on screen) shortens it and every block around it.
+  const deep = await page.evaluate(() => {
+    const levels = (block) => {
+      let n = 0;
+      for (let b = block; b; b = b.parentElement.closest('div[id^="display"]')) n++;
+      return n;
+    };
+    return Number([...document.querySelectorAll('div[id^="display"]')].find((block) =>
+      levels(block) === 3 && block.querySelector('a') && !block.querySelector('div[id^="display"]')).id.slice(7));
+  });
   await page.click(`#img${deep}`);
   await waitForEqual(page, 'one folder closed', openFolders, expectTree(all.filter((n) => n !== deep)));
   await check('one folder closed', all.length - 1);

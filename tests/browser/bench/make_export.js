@@ -111,7 +111,8 @@ export function writeExport(file, links, shape = 'chrome', { repeatInFolder = fa
     // A few very long titles, a few untitled pages that show their address.
     let title = kind < 3 ? words(WORDS, random.between(20, 40))
       : kind < 4 ? url : words(WORDS, random.between(1, 10));
-    if (kind >= 4 && random.oneIn(RARE_EVERY)) title += ` ${RARE_WORD}`;
+    // Counted rather than drawn, so that the other choices stay as they were.
+    if (kind >= 4 && (links - linksLeft) % RARE_EVERY === 17) title += ` ${RARE_WORD}`;
     const icon = random.oneIn(ICON_EVERY) ? ` ICON="data:image/png;base64,${icons[domain % icons.length]}"` : '';
     const lines = [`${pad(level)}<DT><A HREF="${url}" ADD_DATE="${date()}"${icon}>${title}</A>`];
     // Bookmark services write the description on a line of its own.
