@@ -63,6 +63,12 @@ function networkTrap() {
   return trap;
 }
 
+/** Waits for promise, for ms at most; false when it did not settle in time. */
+const settled = (ms, promise) => new Promise((resolve) => {
+  const timer = setTimeout(() => resolve(false), ms);
+  promise.then(() => true, () => true).then((done) => { clearTimeout(timer); resolve(done); });
+});
+
 /** The source of a function call for engines that take script text: (fn)(arg). */
 const callSource = (fn, arg) => `return (${fn})(${arg === undefined ? '' : JSON.stringify(arg)});`;
 
@@ -185,8 +191,12 @@ async function launchFirefox(profileDir) {
         close: () => page.close(),
       };
     },
+    // A browser whose page is still busy may not answer: it is killed after a while.
     async close() {
-      for (const browser of browsers.values()) await (await browser).close();
+      for (const launched of browsers.values()) {
+        const browser = await launched;
+        if (!await settled(20000, browser.close())) browser.process()?.kill('SIGKILL');
+      }
     },
   };
 }
@@ -243,8 +253,11 @@ async function launchWebKit(profileDir) {
     if (sessions.has(colorScheme)) return sessions.get(colorScheme);
     const started = (async () => {
       const port = await freePort();
-      const server = spawn(programs.webkitDriver, [`--port=${port}`], { env, stdio: 'ignore' });
-      drivers.push(server);
+      // In a process group of its own, with the MiniBrowser it starts: close() ends both.
+      const server = spawn(programs.webkitDriver, [`--port=${port}`], { env, stdio: 'ignore', detached: true });
+      const end = () => { try { process.kill(-server.pid, 'SIGKILL'); } catch { /* gone */ } };
+      process.on('exit', end);
+      drivers.push({ server, end });
       const url = `http://127.0.0.1:${port}`;
       await until('WebKitWebDriver to answer', 15000, async () => {
         if (server.exitCode !== null) throw new Error('WebKitWebDriver ended');
@@ -334,11 +347,14 @@ async function launchWebKit(profileDir) {
         close: () => driver.get('about:blank'),
       };
     },
+    // A MiniBrowser whose page is still busy may not answer: it is killed after a while.
     async close() {
-      for (const session of sessions.values()) await (await session).driver.quit().catch(() => {});
-      for (const server of drivers) server.kill();
-      await Promise.all(drivers.map((server) => server.exitCode !== null ||
-        new Promise((resolve) => server.once('exit', resolve))));
+      for (const session of sessions.values()) await settled(20000, (await session).driver.quit());
+      for (const { server, end } of drivers) {
+        const exited = server.exitCode !== null || new Promise((resolve) => server.once('exit', resolve));
+        end();
+        await exited;
+      }
     },
   };
 }
