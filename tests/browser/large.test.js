@@ -1,7 +1,7 @@
-// A generated export large enough that the page lays out only the folder blocks near the
-// screen and writes the pictures' src attributes between frames: Expand all and Collapse all
-// still reach every folder and picture, and the filter shows exactly what a plain reading of
-// its rule over the page's own lines shows.
+// A generated export large enough that the page lays out only what is near the screen and
+// writes the pictures' src attributes between frames: Expand all and Collapse all still reach
+// every folder and picture, the filter shows exactly what a plain reading of its rule over the
+// page's own lines shows, and the page is as high as all its lines.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -74,61 +74,38 @@ test('a large tree: the filter shows the matches, their folders and what matchin
   });
 
 /**
- * The height that every open block the browser may skip carries for those times, against what
- * the block shows when everything is laid out: the lines it shows (entries on screen in it,
- * and a line for each open empty folder; one at least) and its real height, which can only be
- * more (a long title takes two lines or three) or a little less (an empty folder's line is
- * lower). Returns the number of open blocks, the number
- * of those the browser may skip, and the skipped ones that differ, as { n, lines, given, real }
- * with heights in lines.
+ * The page's height as the browser has it now, while it skips what is off screen, against its
+ * height with everything laid out (the scroll bar's truth), in pixels, and the number of open
+ * blocks.
  */
-const misjudgedBlocks = (page) => page.evaluate(() => {
-  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
-  const skipped = open.filter((block) => getComputedStyle(block).contentVisibility === 'auto');
+const heights = (page) => page.evaluate(() => {
+  const given = document.documentElement.scrollHeight;
   const all = document.createElement('style');
-  all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
+  all.textContent = '* { content-visibility: visible !important; }';
   document.head.append(all);
-  // A line: the lowest line at the top with its margins, which the indentation text keeps apart.
-  const top = [...document.querySelectorAll('a[href]')]
-    .filter((a) => !a.parentElement.closest('div[id^="display"]') && a.checkVisibility());
-  const line = Math.min(...top.map((a) => a.getBoundingClientRect().height)) +
-    2 * parseFloat(getComputedStyle(top[0]).marginTop);
-  const wrong = [];
-  for (const block of skipped) {
-    const shown = [...block.querySelectorAll('a[href]')].filter((a) => a.checkVisibility()).length +
-      open.filter((inner) => block.contains(inner) && !inner.querySelector('a')).length;
-    const lines = Math.max(shown, 1);
-    const size = block.style.containIntrinsicBlockSize;
-    const given = size.endsWith('rem') ? parseFloat(size) * rem / line : NaN;
-    const real = block.getBoundingClientRect().height / line;
-    if (!(Math.abs(given - lines) < 0.01 * lines && real > lines - 0.5)) {
-      wrong.push({ n: Number(block.id.slice(7)), lines, given, real });
-    }
-  }
+  const real = document.documentElement.scrollHeight;
   all.remove();
-  return { open: open.length, skipped: skipped.length, wrong };
+  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length;
+  return { given, real, open };
 });
 
 /** The entries the browser lays out now: those in no block that it skips. */
 const laidOut = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
   .filter((a) => a.checkVisibility({ contentVisibilityAuto: true })).length);
 
-test('a large tree: the blocks the browser may skip carry the height of the lines they show', async () => {
+test('a large tree: the browser lays out a few screens of it, and the page is as high as its lines', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
   const all = (await folderStates(page)).map((s) => s.n);
   const check = async (what, expectedOpen) => {
-    const { open, skipped, wrong } = await misjudgedBlocks(page);
-    assert.equal(open, expectedOpen, what);
-    // Those at the top at least, and never all of them: small ones are laid out with their parent.
-    const top = await page.evaluate(() => [...document.querySelectorAll('div[id^="display"]')]
-      .filter((block) => !block.parentElement.closest('div[id^="display"]') && block.checkVisibility()).length);
-    assert.ok(skipped >= top && skipped < open, `${what}: ${skipped} of ${open} open blocks may be skipped`);
-    assert.deepEqual(wrong, [], what);
     // The screen shows some 25 lines: whatever is open, the browser lays out a few screens of
-    // them (with the lines it skips one by one), never a large part of the tree.
+    // them, never a large part of the tree.
     await waitFor(page, `${what}: a few screens laid out`, laidOut, (n) => n < (made.links + made.folders) / 20);
+    // What it skips takes the room its lines take, so the scroll bar tells the truth: at most
+    // a tenth less (long titles wrap onto a second line) and never more than two lines over.
+    const { given, real, open } = await heights(page);
+    assert.equal(open, expectedOpen, what);
+    assert.ok(given >= 0.9 * real && given <= real + 64, `${what}: ${given} px high, ${real} px laid out`);
   };
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
