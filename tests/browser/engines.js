@@ -104,7 +104,7 @@ async function launchChromium(profileDir) {
       page.on('pageerror', (e) => faults.errors.push(e.message));
       page.on('request', (r) => faults.requests.push(r.url()));
       return {
-        engine: 'chromium', raw: page, faults, seesRequests: true, seesLoadErrors: true,
+        engine: 'chromium', raw: page, faults, seesRequests: true,
         goto: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         click: (selector) => page.locator(selector).first().click(),
@@ -175,7 +175,7 @@ async function launchFirefox(profileDir) {
         return handle;
       };
       return {
-        engine: 'firefox', raw: page, faults, seesRequests: false, seesLoadErrors: true,
+        engine: 'firefox', raw: page, faults, seesRequests: false,
         trapped: () => seen.slice(trapped),
         goto: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
@@ -295,7 +295,7 @@ async function launchWebKit(profileDir) {
         engine: 'webkit', raw: driver, faults,
         // WebDriver's classic protocol reports neither requests nor messages: the page records
         // its own script errors and console.error from its load on.
-        seesRequests: false, seesLoadErrors: false,
+        seesRequests: false,
         trapped: () => seen.slice(trapped),
         async goto(url) {
           await driver.get(url);
