@@ -80,11 +80,17 @@ test('a large tree: the filter shows the matches, their folders and what matchin
  */
 const heights = (page) => page.evaluate(() => {
   const given = document.documentElement.scrollHeight;
-  const all = document.createElement('style');
-  all.textContent = '* { content-visibility: visible !important; }';
-  document.head.append(all);
+  // What the browser may skip (content-visibility: auto) laid out; what is hidden stays so.
+  const skippable = [...document.querySelectorAll('*')]
+    .filter((el) => getComputedStyle(el).contentVisibility === 'auto');
+  const before = skippable.map((el) => el.style.getPropertyValue('content-visibility'));
+  const priority = skippable.map((el) => el.style.getPropertyPriority('content-visibility'));
+  for (const el of skippable) el.style.setProperty('content-visibility', 'visible', 'important');
   const real = document.documentElement.scrollHeight;
-  all.remove();
+  skippable.forEach((el, i) => {
+    if (before[i]) el.style.setProperty('content-visibility', before[i], priority[i]);
+    else el.style.removeProperty('content-visibility');
+  });
   const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length;
   return { given, real, open };
 });
