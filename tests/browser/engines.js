@@ -223,8 +223,9 @@ let ownDisplay = null;
 async function display() {
   if (process.env.DISPLAY) return { name: process.env.DISPLAY, stop: () => {} };
   if (ownDisplay) return ownDisplay;
-  // Xvfb picks a free display number and writes it on the pipe once it accepts clients.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+  // Xvfb picks a free display number and writes it on the pipe once it accepts clients. It also
+  // ends when its last client leaves (-terminate), should this process be killed first.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-terminate', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   let written = '';
   xvfb.stdio[3].on('data', (data) => { written += data; });
