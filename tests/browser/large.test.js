@@ -1,16 +1,16 @@
-// A generated export large enough that the page lays out only the folder blocks near the
-// screen and writes the pictures' src attributes between frames: Expand all and Collapse all
-// still reach every folder and picture, and the filter shows exactly what a plain reading of
-// its rule over the page's own lines shows.
+// A generated export large enough that the page lays out only what is near the screen and
+// writes the pictures' src attributes between frames: Expand all and Collapse all still reach
+// every folder and picture, the filter shows exactly what a plain reading of its rule over the
+// page's own lines shows, and the page is as high as all its lines.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, expectTree, folderStates, openFolders, openPage, startBrowser, waitFor,
-  waitForEqual,
+  clickButton, expectedFilter, expectTree, FILTER, fill, folderStates, openFolders, openPage, shownEntries, startBrowser, test, textOf,
+  waitFor, waitForEqual,
 } from './support.js';
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-large-'));
@@ -21,10 +21,6 @@ const made = writeExport(large, 4000);
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
-
-/** The entries on screen, in page order: their text. */
-const shownEntries = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
-  .filter((a) => a.checkVisibility()).map((a) => a.textContent));
 
 test('a large tree: Expand all shows every entry, Collapse all only the top', async () => {
   const view = await openPage(browser, large);
@@ -37,7 +33,8 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   assert.equal((await shownEntries(page)).length, made.links + made.folders);
   await clickButton(page, 'Collapse all');
   await waitForEqual(page, 'every folder closed', openFolders, expectTree([]));
-  const top = await page.evaluate(() => document.querySelectorAll('body > a[href]').length);
+  const top = await page.evaluate(() => [...document.querySelectorAll('a[href]')]
+    .filter((a) => !a.parentElement.closest('div[id^="display"]')).length);
   assert.equal((await shownEntries(page)).length, top);
 
   // A folder's link followed while the pictures' src attributes are still being written
@@ -54,134 +51,90 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await view.assertClean();
 });
 
-/**
- * The filter's rule read straight from the page's lines: an entry is kept when it matches (its
- * title, or a link's address), when a folder above it matches, or when it is a folder with a
- * match inside, which is then open; the entries on screen are those kept whose folders are all
- * open. Returns { entries, open, status }.
- */
-const expectedFilter = (page, query) => page.evaluate((query) => {
-  const folderLink = /Display\('display(\d+)'\);\s*ImageChange\('img\d+'\)/;
-  const open = [];
-  // Returns the number of matches in the container and the entries of it on screen.
-  const visit = (container, insideMatch) => {
-    let found = 0;
-    const onScreen = [];
-    for (const a of container.querySelectorAll(':scope > a[href]')) {
-      const m = folderLink.exec(a.getAttribute('href'));
-      const text = (m ? a.textContent : `${a.textContent}\n${a.getAttribute('href')}`).toLowerCase();
-      const self = text.includes(query);
-      const [inner, inside] = m
-        ? visit(document.getElementById(`display${m[1]}`), insideMatch || self) : [0, []];
-      if (insideMatch || self || inner > 0) onScreen.push(a);
-      if (inner > 0) {
-        open.push(Number(m[1]));
-        onScreen.push(...inside);
-      }
-      found += inner + (self ? 1 : 0);
-    }
-    return [found, onScreen];
-  };
-  const [found, onScreen] = visit(document.body, false);
-  const shown = new Set(onScreen);
-  return {
-    entries: [...document.querySelectorAll('a[href]')].filter((a) => shown.has(a)).map((a) => a.textContent),
-    open: open.sort((x, y) => x - y),
-    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
-  };
-}, query);
 
 test('a large tree: the filter shows the matches, their folders and what matching folders hold',
   async () => {
     const view = await openPage(browser, large);
     const { page } = view;
-    const status = () => page.locator('#qm-status').textContent();
+    const status = () => textOf(page, '#qm-status');
     const summary = await status();
     // A title word, a folder name, part of an address, a word with an entity, and no match.
     for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
       const expected = await expectedFilter(page, query);
-      await page.locator('#qm-filter').fill(query);
+      await fill(page, FILTER, query);
       await waitForEqual(page, `the status for "${query}"`, status, expected.status);
       // The pictures' src attributes may follow a few frames later.
       await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
       assert.deepEqual(await shownEntries(page), expected.entries, query);
     }
-    await page.locator('#qm-filter').fill('');
+    await fill(page, FILTER, '');
     await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
     await waitFor(page, 'the summary', status, (text) => text === summary);
     await view.assertClean();
   });
 
 /**
- * The height that every open block the browser may skip carries for those times, against what
- * the block shows when everything is laid out: the lines it shows (entries on screen in it,
- * and a line for each open empty folder; one at least) and its real height, which can only be
- * more (a long title takes two lines or three) or a little less (an empty folder's line is
- * lower). Returns the number of open blocks, the number
- * of those the browser may skip, and the skipped ones that differ, as { n, lines, given, real }
- * with heights in lines.
+ * The page's height as the browser has it now, while it skips what is off screen, against its
+ * height with everything laid out (the scroll bar's truth), in pixels, and the number of open
+ * blocks.
  */
-const misjudgedBlocks = (page) => page.evaluate(() => {
-  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility());
-  const skipped = open.filter((block) => getComputedStyle(block).contentVisibility === 'auto');
-  const all = document.createElement('style');
-  all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
-  document.head.append(all);
-  // A line: the lowest line at the top with its margins, which the indentation text keeps apart.
-  const top = [...document.querySelectorAll('body > a')].filter((a) => a.checkVisibility());
-  const line = Math.min(...top.map((a) => a.getBoundingClientRect().height)) +
-    2 * parseFloat(getComputedStyle(top[0]).marginTop);
-  const wrong = [];
-  for (const block of skipped) {
-    const shown = [...block.querySelectorAll('a[href]')].filter((a) => a.checkVisibility()).length +
-      open.filter((inner) => block.contains(inner) && !inner.querySelector('a')).length;
-    const lines = Math.max(shown, 1);
-    const size = block.style.containIntrinsicBlockSize;
-    const given = size.endsWith('rem') ? parseFloat(size) * rem / line : NaN;
-    const real = block.getBoundingClientRect().height / line;
-    if (!(Math.abs(given - lines) < 0.01 * lines && real > lines - 0.5)) {
-      wrong.push({ n: Number(block.id.slice(7)), lines, given, real });
-    }
-  }
-  all.remove();
-  return { open: open.length, skipped: skipped.length, wrong };
+const heights = (page) => page.evaluate(() => {
+  const given = document.documentElement.scrollHeight;
+  // What the browser may skip (content-visibility: auto) laid out; what is hidden stays so.
+  const skippable = [...document.querySelectorAll('*')]
+    .filter((el) => getComputedStyle(el).contentVisibility === 'auto');
+  const before = skippable.map((el) => el.style.getPropertyValue('content-visibility'));
+  const priority = skippable.map((el) => el.style.getPropertyPriority('content-visibility'));
+  for (const el of skippable) el.style.setProperty('content-visibility', 'visible', 'important');
+  const real = document.documentElement.scrollHeight;
+  skippable.forEach((el, i) => {
+    if (before[i]) el.style.setProperty('content-visibility', before[i], priority[i]);
+    else el.style.removeProperty('content-visibility');
+  });
+  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length;
+  return { given, real, open };
 });
 
 /** The entries the browser lays out now: those in no block that it skips. */
 const laidOut = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
   .filter((a) => a.checkVisibility({ contentVisibilityAuto: true })).length);
 
-test('a large tree: the blocks the browser may skip carry the height of the lines they show', async () => {
+test('a large tree: the browser lays out a few screens of it, and the page is as high as its lines', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
   const all = (await folderStates(page)).map((s) => s.n);
   const check = async (what, expectedOpen) => {
-    const { open, skipped, wrong } = await misjudgedBlocks(page);
-    assert.equal(open, expectedOpen, what);
-    // Those at the top at least, and never all of them: small ones are laid out with their parent.
-    const top = await page.evaluate(() => [...document.querySelectorAll('body > div[id^="display"]')]
-      .filter((block) => block.checkVisibility()).length);
-    assert.ok(skipped >= top && skipped < open, `${what}: ${skipped} of ${open} open blocks may be skipped`);
-    assert.deepEqual(wrong, [], what);
     // The screen shows some 25 lines: whatever is open, the browser lays out a few screens of
-    // them (with the lines it skips one by one), never a large part of the tree.
+    // them, never a large part of the tree.
     await waitFor(page, `${what}: a few screens laid out`, laidOut, (n) => n < (made.links + made.folders) / 20);
+    // What it skips takes the room its lines take, so the scroll bar tells the truth: at most
+    // a tenth less (long titles wrap onto a second line) and never more than two lines over.
+    const { given, real, open } = await heights(page);
+    assert.equal(open, expectedOpen, what);
+    assert.ok(given >= 0.9 * real && given <= real + 64, `${what}: ${given} px high, ${real} px laid out`);
   };
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
   await check('everything open', all.length);
 
-  // Closing a folder three levels down shortens it and every block around it.
-  const deep = await page.evaluate(() => Number([...document.querySelectorAll(
-    'body > div > div > div[id^="display"]')].find((block) => block.querySelector('a')).id.slice(7)));
-  await page.locator(`#img${deep}`).click();
+  // Closing a folder three levels down (with links and no folder inside, so that every other
+  // folder stays on screen) shortens it and every block around it.
+  const deep = await page.evaluate(() => {
+    const levels = (block) => {
+      let n = 0;
+      for (let b = block; b; b = b.parentElement.closest('div[id^="display"]')) n++;
+      return n;
+    };
+    return Number([...document.querySelectorAll('div[id^="display"]')].find((block) =>
+      levels(block) === 3 && block.querySelector('a') && !block.querySelector('div[id^="display"]')).id.slice(7));
+  });
+  await page.click(`#img${deep}`);
   await waitForEqual(page, 'one folder closed', openFolders, expectTree(all.filter((n) => n !== deep)));
   await check('one folder closed', all.length - 1);
 
   // The filter hides lines and closes folders.
   const expected = await expectedFilter(page, 'alpha 1');
-  await page.locator('#qm-filter').fill('alpha 1');
+  await fill(page, FILTER, 'alpha 1');
   await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
   await check('filtered', expected.open.length);
   await view.assertClean();
