@@ -15,6 +15,8 @@ test_packages=(
   icoutils                          # reads the Windows program's resources
   dpkg-dev desktop-file-utils       # the .deb's dependencies (dpkg-shlibdeps), desktop entry check
   chromium                          # the page's tests, driven by playwright-core from npm
+  firefox-esr                       # ... in Firefox, driven by puppeteer-core over WebDriver BiDi
+  webkit2gtk-driver                 # ... in WebKitGTK (WebKitWebDriver, MiniBrowser) with selenium-webdriver
   valgrind                          # memcheck over the native test programs
   locales                           # ja_JP.UTF-8, for the Windows tests under code page 932
 )

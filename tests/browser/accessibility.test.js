@@ -1,14 +1,15 @@
 // What assistive technology is told: folder pictures carry an empty text (the folder's title
 // names the link), each folder anchor says whether its block is expanded (the tree checks of
 // the other tests follow aria-expanded through every way of opening and closing), the filter's
-// result is announced in a live region, and axe-core finds nothing serious in a real export.
+// result is announced in a live region, and axe-core finds nothing in the real exports.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
-  clickButton, folderStates, handMade, openPage, sample, startBrowser, WAIT_MS, waitForEqual,
+  attributeOf, clickButton, FILTER, fill, folderStates, handMade, openPage, sample, settings,
+  startBrowser, test, textOf, waitFor, waitForEqual,
 } from './support.js';
 
 const require = createRequire(import.meta.url);
@@ -24,10 +25,14 @@ test('folder pictures have an empty text, so a folder is named by its title alon
   const alts = await page.evaluate(() =>
     [...document.querySelectorAll('img[id^="img"]')].map((img) => img.getAttribute('alt')));
   assert.deepEqual(alts, Array(7).fill(''));
-  // The names a screen reader reads: the titles, with no picture's file name in them.
+  // The names a screen reader reads: the titles, with no picture's file name in them. Only
+  // Chromium (its accessibility tree) and WebKit (WebDriver's computed label) tell a link's
+  // name; puppeteer has no accessibility tree over BiDi.
   await clickButton(page, 'Expand all');
-  for (const { title } of await folderStates(page)) {
-    await page.getByRole('link', { name: title, exact: true }).waitFor({ timeout: WAIT_MS });
+  if (page.linksNamed) {
+    for (const { title } of await folderStates(page)) {
+      await waitFor(page, `a link named "${title}"`, () => page.linksNamed(title), (n) => n > 0);
+    }
   }
   await view.assertClean();
 });
@@ -35,39 +40,34 @@ test('folder pictures have an empty text, so a folder is named by its title alon
 test('the filter announces its result in a polite live region', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
-  const live = page.getByRole('status');
-  assert.equal(await live.getAttribute('aria-live'), 'polite');
+  const live = '[role="status"]';
+  assert.equal(await attributeOf(page, live, 'aria-live'), 'polite');
   const summary = '7 links, 7 folders';
-  await waitForEqual(page, 'the summary', () => live.textContent(), summary);
+  await waitForEqual(page, 'the summary', () => textOf(page, live), summary);
   for (const [query, said] of [['lantern', '1 match'], ['example', '7 matches'],
     ['nothing like it', 'Nothing matches.'], ['', summary]]) {
-    await page.locator('#qm-filter').fill(query);
-    await waitForEqual(page, `the status for "${query}"`, () => live.textContent(), said);
+    await fill(page, FILTER, query);
+    await waitForEqual(page, `the status for "${query}"`, () => textOf(page, live), said);
   }
   await view.assertClean();
 });
 
-// axe-core's own rules over the page in the states a user sees it. Moderate and minor findings
-// (such as the page having no main landmark) are for judgement; serious and critical ones fail.
-const audits = [
-  { file: sample('safari-1.html'), colorScheme: 'light' },
-  { file: sample('safari-1.html'), colorScheme: 'dark' },
-  { file: sample('ie-1.html'), colorScheme: 'light' },
-  { file: sample('chrome-2.html'), colorScheme: 'light' },
-  { file: sample('firefox-2.html'), colorScheme: 'dark' },
-];
+// axe-core's own rules over every real export in the states a user sees it, in light and dark
+// colours: a finding of any impact fails.
+const audits = fs.readdirSync(settings.samplesDir).filter((name) => name.endsWith('.html')).sort()
+  .flatMap((name) => ['light', 'dark'].map((colorScheme) => ({ file: sample(name), colorScheme })));
 const states = [
   { name: 'as opened', reach: async () => {} },
   { name: 'expanded', reach: (page) => clickButton(page, 'Expand all') },
-  { name: 'filtered', reach: (page) => page.locator('#qm-filter').fill('e') },
+  { name: 'filtered', reach: (page) => fill(page, FILTER, 'e') },
 ];
 
 for (const { file, colorScheme } of audits) {
-  test(`${path.basename(file)}, ${colorScheme}: axe-core finds nothing serious or critical`,
+  test(`${path.basename(file)}, ${colorScheme}: axe-core finds nothing`,
     async () => {
       const view = await openPage(browser, file, { colorScheme });
       const { page } = view;
-      await page.addScriptTag({ content: axeSource });
+      await page.evaluate((source) => { (0, eval)(source); }, axeSource);
       for (const { name, reach } of states) {
         await reach(page);
         const found = await page.evaluate(async () => {
@@ -76,8 +76,7 @@ for (const { file, colorScheme } of audits) {
             id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(' ')),
           }));
         });
-        const grave = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-        assert.deepEqual(grave, [], `${name}: ${JSON.stringify(grave)}`);
+        assert.deepEqual(found, [], `${name}: ${JSON.stringify(found)}`);
       }
       await view.assertClean();
     });

@@ -3,17 +3,18 @@
 // back exactly as it was.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
-  clickButton, expectTree, folderAnchor, handMade, openFolders, openPage, sample, startBrowser,
-  visibleTitles, waitForEqual, waitForFolder,
+  clickButton, expectTree, FILTER, fill, folderAnchor, handMade, openFolders, openPage, sample,
+  startBrowser, test, textOf, visibleTitles, waitForEqual, waitForFolder,
 } from './support.js';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
-const status = (page) => page.locator('#qm-status').textContent();
+const inputValue = (page) => page.evaluate((selector) => document.querySelector(selector).value, FILTER);
+const status = (page) => textOf(page, '#qm-status');
 
 // open: the folders the filter opens. A folder whose own title matches is shown closed.
 const searches = [
@@ -49,7 +50,7 @@ for (const search of searches) {
   test(`${path.basename(search.file)}: filtering for "${search.query}"`, async () => {
     const view = await openPage(browser, search.file);
     const { page } = view;
-    await page.locator('#qm-filter').fill(search.query);
+    await fill(page, FILTER, search.query);
     await waitForEqual(page, 'the matches and their folders', visibleTitles, search.titles);
     assert.deepEqual(await openFolders(page), expectTree(search.open));
     assert.equal(await status(page), search.status);
@@ -59,11 +60,15 @@ for (const search of searches) {
 
 // Ways to clear the box; each must give back the tree as it was before typing.
 const clearings = [
-  { how: 'emptying the box', clear: (page) => page.locator('#qm-filter').fill('') },
-  { how: 'pressing Escape', clear: (page) => page.locator('#qm-filter').press('Escape') },
+  { how: 'emptying the box', clear: (page) => fill(page, FILTER, '') },
+  { how: 'pressing Escape', clear: async (page) => {
+    await page.focus(FILTER);
+    await page.press('Escape');
+  } },
   { how: 'deleting the text', clear: async (page) => {
-    await page.locator('#qm-filter').selectText();
-    await page.keyboard.press('Backspace');
+    await page.focus(FILTER);
+    await page.evaluate((selector) => document.querySelector(selector).select(), FILTER);
+    await page.press('Backspace');
   } },
 ];
 
@@ -72,22 +77,23 @@ for (const { how, clear } of clearings) {
     const view = await openPage(browser, handMade('nested.html'));
     const { page } = view;
     // Projects and Travel open, Garden closed with Tools open inside it.
-    for (const n of [1, 2, 3, 2, 6]) await folderAnchor(page, n).click();
+    for (const n of [1, 2, 3, 2, 6]) await page.click(folderAnchor(n));
     const before = expectTree([1, 3, 6], [1, 6]);
     await waitForEqual(page, 'the starting tree', openFolders, before);
     const titlesBefore = await visibleTitles(page);
     const statusBefore = await status(page);
 
-    await page.locator('#qm-filter').pressSequentially('lantern');
+    await page.focus(FILTER);
+    await page.type('lantern');
     await waitForEqual(page, 'the filtered tree', openFolders, expectTree([1, 2, 3, 4]));
     // Folders clicked while filtering do not outlive the filter.
-    await folderAnchor(page, 4).click();
+    await page.click(folderAnchor(4));
     await waitForFolder(page, 4, false);
 
     await clear(page);
     await waitForEqual(page, 'the tree as it was', openFolders, before);
     assert.deepEqual(await visibleTitles(page), titlesBefore);
-    assert.equal(await page.locator('#qm-filter').inputValue(), '');
+    assert.equal(await inputValue(page), '');
     assert.equal(await status(page), statusBefore);
     await view.assertClean();
   });
@@ -96,11 +102,11 @@ for (const { how, clear } of clearings) {
 test('expand all while filtering ends the filter and opens everything', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
-  await page.locator('#qm-filter').fill('lantern');
+  await fill(page, FILTER, 'lantern');
   await waitForEqual(page, 'the filtered tree', openFolders, expectTree([1, 2, 3, 4]));
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree([1, 2, 3, 4, 5, 6, 7]));
-  assert.equal(await page.locator('#qm-filter').inputValue(), '');
+  assert.equal(await inputValue(page), '');
   assert.equal((await visibleTitles(page)).length, 14, 'every entry is shown');
   await view.assertClean();
 });
@@ -108,19 +114,18 @@ test('expand all while filtering ends the filter and opens everything', async ()
 test('a folder opened while filtering or after shows the entries the filter leaves there', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
-  const filter = page.locator('#qm-filter');
-  await filter.fill('lantern');
+  await fill(page, FILTER, 'lantern');
   await waitForEqual(page, 'the matches', visibleTitles,
     ['Projects', 'Garden', 'Tools', 'Deep shed', 'Brass Lantern manual']);
   // Garden matches and stays closed; opened, everything in it shows.
-  await filter.fill('garden');
+  await fill(page, FILTER, 'garden');
   await waitForEqual(page, 'the matches', visibleTitles, ['Projects', 'Garden']);
-  await folderAnchor(page, 2).click();
+  await page.click(folderAnchor(2));
   await waitForEqual(page, 'Garden opened', visibleTitles, ['Projects', 'Garden', 'Seed catalogue', 'Tools']);
   // After the filter, a folder that it had opened shows all its entries again.
-  await filter.fill('');
+  await fill(page, FILTER, '');
   await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
-  await folderAnchor(page, 1).click();
+  await page.click(folderAnchor(1));
   await waitForEqual(page, 'Projects opened', visibleTitles,
     ['Morning news', 'Projects', 'Issue board', 'Garden', 'Kitchen', 'Travel', 'Empty drawer']);
   await view.assertClean();

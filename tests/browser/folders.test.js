@@ -3,10 +3,10 @@
 // "Expand all" and "Collapse all".
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
   clickButton, expectTree, folderAnchor, folderStates, handMade, openFolders, openPage, sample,
-  startBrowser, visibleTitles, waitForEqual, waitForFolder,
+  startBrowser, test, visibleTitles, waitForEqual, waitForFolder,
 } from './support.js';
 
 let browser;
@@ -50,7 +50,7 @@ for (const { file, folders } of exports) {
       // Folders are numbered in page order, so each one's parent is already open.
       for (const { n } of states) {
         for (const open of [true, false, true]) {
-          await folderAnchor(page, n).click();
+          await page.click(folderAnchor(n));
           await waitForFolder(page, n, open);
         }
       }
@@ -77,7 +77,7 @@ test('nested folders keep their own state when the folders around them close', a
     { click: 7, tree: expectTree([1, 2, 3, 5, 6, 7]) },
   ];
   for (const [i, step] of steps.entries()) {
-    await folderAnchor(page, step.click).click();
+    await page.click(folderAnchor(step.click));
     await waitForEqual(page, `step ${i + 1}: click folder ${step.click}`, openFolders, step.tree);
   }
   assert.deepEqual(await visibleTitles(page), [
@@ -94,7 +94,7 @@ for (const { file, folders } of exports.filter((e) => e.folders > 3)) {
       const { page } = view;
       const all = Array.from({ length: folders }, (_, i) => i + 1);
       // Start from a mixed state: the first folder open.
-      await folderAnchor(page, 1).click();
+      await page.click(folderAnchor(1));
       await waitForFolder(page, 1, true);
 
       await clickButton(page, 'Expand all');
@@ -108,7 +108,7 @@ for (const { file, folders } of exports.filter((e) => e.folders > 3)) {
       assert.equal(collapsed.visible, collapsed.top);
 
       // The folder links still toggle from there.
-      await folderAnchor(page, 1).click();
+      await page.click(folderAnchor(1));
       await waitForFolder(page, 1, true);
       await view.assertClean();
     });
@@ -117,11 +117,12 @@ for (const { file, folders } of exports.filter((e) => e.folders > 3)) {
 test('Display and ImageChange ignore unknown ids and return nothing', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
+  // Compared in the page: WebDriver's classic protocol returns undefined as null.
   const results = await page.evaluate(() => [
     Display('display99'), ImageChange('img99'), Display(''), ImageChange(''),
     Display('display1'), ImageChange('img1'),
-  ]);
-  assert.deepEqual(results, Array(6).fill(undefined));
+  ].map((result) => result === undefined));
+  assert.deepEqual(results, Array(6).fill(true));
   assert.deepEqual(await openFolders(page), expectTree([1]));
   await view.assertClean();
 });

@@ -2,9 +2,9 @@
 // inside it come next), Enter opens it, and the focused folder shows a focus ring.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
-  expectTree, folderStates, handMade, openFolders, openPage, sample, startBrowser, waitForEqual,
+  expectTree, folderStates, handMade, openFolders, openPage, sample, startBrowser, test, waitForEqual,
   waitForFolder,
 } from './support.js';
 
@@ -34,16 +34,16 @@ for (const file of exports) {
     const { page } = view;
     const folders = (await folderStates(page)).map((s) => s.n);
     assert.ok(folders.length > 0);
-    const anchors = await page.locator('a[href]').count();
+    const anchors = await page.evaluate(() => document.querySelectorAll('a[href]').length);
 
     const opened = [];
     // Every anchor once, plus the toolbar's controls.
     for (let presses = 0; opened.length < folders.length && presses < anchors + 10; presses++) {
-      await page.keyboard.press('Tab');
+      await page.press('Tab');
       const focused = await focusedFolder(page);
       if (!focused || opened.includes(focused.n)) continue;
       assert.ok(focused.focusVisible && focused.ring, `folder ${focused.n} shows where the focus is`);
-      await page.keyboard.press('Enter');
+      await page.press('Enter');
       await waitForFolder(page, focused.n, true);
       opened.push(focused.n);
     }
@@ -59,16 +59,16 @@ test('Enter on an open folder closes it again', async () => {
   // The toolbar comes first: filter, Expand all, Collapse all; then Morning news, Projects.
   const order = [];
   for (let i = 0; i < 5; i++) {
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
     order.push(await page.evaluate(() => {
       const el = document.activeElement;
       return el.id || el.textContent.trim();
     }));
   }
   assert.deepEqual(order, ['qm-filter', 'qm-expand', 'qm-collapse', 'Morning news', 'Projects']);
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await waitForFolder(page, 1, true);
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await waitForFolder(page, 1, false);
   await view.assertClean();
 });

@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, expectTree, folderStates, openFolders, openPage, startBrowser, waitFor,
-  waitForEqual,
+  clickButton, expectedFilter, expectTree, FILTER, fill, folderStates, openFolders, openPage, shownEntries, startBrowser, test, textOf,
+  waitFor, waitForEqual,
 } from './support.js';
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-large-'));
@@ -21,10 +21,6 @@ const made = writeExport(large, 4000);
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
-
-/** The entries on screen, in page order: their text. */
-const shownEntries = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
-  .filter((a) => a.checkVisibility()).map((a) => a.textContent));
 
 test('a large tree: Expand all shows every entry, Collapse all only the top', async () => {
   const view = await openPage(browser, large);
@@ -37,7 +33,8 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   assert.equal((await shownEntries(page)).length, made.links + made.folders);
   await clickButton(page, 'Collapse all');
   await waitForEqual(page, 'every folder closed', openFolders, expectTree([]));
-  const top = await page.evaluate(() => document.querySelectorAll('body > a[href]').length);
+  const top = await page.evaluate(() => [...document.querySelectorAll('a[href]')]
+    .filter((a) => !a.parentElement.closest('div[id^="display"]')).length);
   assert.equal((await shownEntries(page)).length, top);
 
   // A folder's link followed while the pictures' src attributes are still being written
@@ -54,59 +51,23 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await view.assertClean();
 });
 
-/**
- * The filter's rule read straight from the page's lines: an entry is kept when it matches (its
- * title, or a link's address), when a folder above it matches, or when it is a folder with a
- * match inside, which is then open; the entries on screen are those kept whose folders are all
- * open. Returns { entries, open, status }.
- */
-const expectedFilter = (page, query) => page.evaluate((query) => {
-  const folderLink = /Display\('display(\d+)'\);\s*ImageChange\('img\d+'\)/;
-  const open = [];
-  // Returns the number of matches in the container and the entries of it on screen.
-  const visit = (container, insideMatch) => {
-    let found = 0;
-    const onScreen = [];
-    for (const a of container.querySelectorAll(':scope > a[href]')) {
-      const m = folderLink.exec(a.getAttribute('href'));
-      const text = (m ? a.textContent : `${a.textContent}\n${a.getAttribute('href')}`).toLowerCase();
-      const self = text.includes(query);
-      const [inner, inside] = m
-        ? visit(document.getElementById(`display${m[1]}`), insideMatch || self) : [0, []];
-      if (insideMatch || self || inner > 0) onScreen.push(a);
-      if (inner > 0) {
-        open.push(Number(m[1]));
-        onScreen.push(...inside);
-      }
-      found += inner + (self ? 1 : 0);
-    }
-    return [found, onScreen];
-  };
-  const [found, onScreen] = visit(document.body, false);
-  const shown = new Set(onScreen);
-  return {
-    entries: [...document.querySelectorAll('a[href]')].filter((a) => shown.has(a)).map((a) => a.textContent),
-    open: open.sort((x, y) => x - y),
-    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
-  };
-}, query);
 
 test('a large tree: the filter shows the matches, their folders and what matching folders hold',
   async () => {
     const view = await openPage(browser, large);
     const { page } = view;
-    const status = () => page.locator('#qm-status').textContent();
+    const status = () => textOf(page, '#qm-status');
     const summary = await status();
     // A title word, a folder name, part of an address, a word with an entity, and no match.
     for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
       const expected = await expectedFilter(page, query);
-      await page.locator('#qm-filter').fill(query);
+      await fill(page, FILTER, query);
       await waitForEqual(page, `the status for "${query}"`, status, expected.status);
       // The pictures' src attributes may follow a few frames later.
       await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
       assert.deepEqual(await shownEntries(page), expected.entries, query);
     }
-    await page.locator('#qm-filter').fill('');
+    await fill(page, FILTER, '');
     await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
     await waitFor(page, 'the summary', status, (text) => text === summary);
     await view.assertClean();
@@ -129,7 +90,8 @@ const misjudgedBlocks = (page) => page.evaluate(() => {
   all.textContent = 'div[id^="display"], a { content-visibility: visible !important; }';
   document.head.append(all);
   // A line: the lowest line at the top with its margins, which the indentation text keeps apart.
-  const top = [...document.querySelectorAll('body > a')].filter((a) => a.checkVisibility());
+  const top = [...document.querySelectorAll('a[href]')]
+    .filter((a) => !a.parentElement.closest('div[id^="display"]') && a.checkVisibility());
   const line = Math.min(...top.map((a) => a.getBoundingClientRect().height)) +
     2 * parseFloat(getComputedStyle(top[0]).marginTop);
   const wrong = [];
@@ -160,8 +122,8 @@ test('a large tree: the blocks the browser may skip carry the height of the line
     const { open, skipped, wrong } = await misjudgedBlocks(page);
     assert.equal(open, expectedOpen, what);
     // Those at the top at least, and never all of them: small ones are laid out with their parent.
-    const top = await page.evaluate(() => [...document.querySelectorAll('body > div[id^="display"]')]
-      .filter((block) => block.checkVisibility()).length);
+    const top = await page.evaluate(() => [...document.querySelectorAll('div[id^="display"]')]
+      .filter((block) => !block.parentElement.closest('div[id^="display"]') && block.checkVisibility()).length);
     assert.ok(skipped >= top && skipped < open, `${what}: ${skipped} of ${open} open blocks may be skipped`);
     assert.deepEqual(wrong, [], what);
     // The screen shows some 25 lines: whatever is open, the browser lays out a few screens of
@@ -173,15 +135,18 @@ test('a large tree: the blocks the browser may skip carry the height of the line
   await check('everything open', all.length);
 
   // Closing a folder three levels down shortens it and every block around it.
-  const deep = await page.evaluate(() => Number([...document.querySelectorAll(
-    'body > div > div > div[id^="display"]')].find((block) => block.querySelector('a')).id.slice(7)));
-  await page.locator(`#img${deep}`).click();
+  const deep = await page.evaluate(() => Number([...document.querySelectorAll('div[id^="display"]')]
+    .find((block) => block.querySelector('a') &&
+      block.parentElement.closest('div[id^="display"]')?.parentElement.closest('div[id^="display"]') &&
+      !block.parentElement.closest('div[id^="display"]').parentElement.closest('div[id^="display"]')
+        .parentElement.closest('div[id^="display"]')).id.slice(7)));
+  await page.click(`#img${deep}`);
   await waitForEqual(page, 'one folder closed', openFolders, expectTree(all.filter((n) => n !== deep)));
   await check('one folder closed', all.length - 1);
 
   // The filter hides lines and closes folders.
   const expected = await expectedFilter(page, 'alpha 1');
-  await page.locator('#qm-filter').fill('alpha 1');
+  await fill(page, FILTER, 'alpha 1');
   await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
   await check('filtered', expected.open.length);
   await view.assertClean();

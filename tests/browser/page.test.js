@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
-  clickButton, expectTree, folderAnchor, handMade, openFolders, openPage, sample, startBrowser,
+  clickButton, expectTree, FILTER, fill, loadedUrls, folderAnchor, handMade, openFolders, openPage, sample, startBrowser, engine, test,
   visibleTitles, waitFor, waitForEqual, waitForFolder,
 } from './support.js';
 
@@ -23,7 +23,7 @@ test('the page loads only itself and its two pictures', async () => {
   // Both pictures are drawn, so they were found beside the page.
   await waitFor(page, 'both pictures loaded', () => page.evaluate(() =>
     [...document.images].every((img) => img.complete && img.naturalWidth === 16)), Boolean);
-  assert.deepEqual([...new Set(view.requests)].sort(), expected.sort());
+  assert.deepEqual([...new Set(await loadedUrls(view))].sort(), expected.sort());
   await view.assertClean();  // fails on any other request
 });
 
@@ -90,17 +90,19 @@ for (const { colorScheme, dark } of [{ colorScheme: 'light', dark: false },
   });
 }
 
-test('print shows the whole tree expanded, without the toolbar', async () => {
+// Only Chromium can show the page as printed: neither WebDriver BiDi nor WebDriver's classic
+// protocol emulates the print medium.
+test('print shows the whole tree expanded, without the toolbar', { skip: engine !== 'chromium' }, async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
   // On screen: one folder open and a filter in use.
-  await folderAnchor(page, 6).click();
+  await page.click(folderAnchor(6));
   await waitForFolder(page, 6, true);
-  await page.locator('#qm-filter').fill('seed');
+  await fill(page, FILTER, 'seed');
   await waitForEqual(page, 'the filtered tree', visibleTitles, ['Projects', 'Garden', 'Seed catalogue']);
   const onScreen = await openFolders(page);
 
-  await page.emulateMedia({ media: 'print' });
+  await page.setPrint(true);
   const printed = await page.evaluate(() => ({
     toolbar: document.getElementById('qm-bar').checkVisibility(),
     blocks: [...document.querySelectorAll('div[id^="display"]')].every((d) => d.checkVisibility()),
@@ -111,7 +113,7 @@ test('print shows the whole tree expanded, without the toolbar', async () => {
   assert.equal((await visibleTitles(page)).length, 14, 'every entry is printed');
 
   // Back on screen, the tree is as it was.
-  await page.emulateMedia({ media: 'screen' });
+  await page.setPrint(false);
   assert.deepEqual(await openFolders(page), onScreen);
   assert.deepEqual(await visibleTitles(page), ['Projects', 'Garden', 'Seed catalogue']);
   await view.assertClean();

@@ -23,11 +23,13 @@ try {
   for (const shot of shots) {
     const view = await openPage(context, sample('netscape-1.html'), shot);
     await view.page.click('#qm-expand');
-    await view.page.waitForFunction(() => [...document.querySelectorAll('img[id^="img"]')]
+    // The pictures are taken with Chromium (QUILLMAP_ENGINE unset), through playwright's page.
+    const page = view.page.raw;
+    await page.waitForFunction(() => [...document.querySelectorAll('img[id^="img"]')]
       .every((img) => img.complete && img.getAttribute('src') === 'folder2.gif'));
-    await view.page.mouse.move(0, shot.viewport.height - 1);  // no hover highlight
+    await page.mouse.move(0, shot.viewport.height - 1);  // no hover highlight
     const file = path.join(outDir, shot.name);
-    await view.page.screenshot({ path: file });
+    await page.screenshot({ path: file });
     console.log(`wrote ${path.relative(process.cwd(), file)}`);
     await view.assertClean();
   }

@@ -1,6 +1,7 @@
 // Shared pieces of the browser tests: pages made from exports by the real library, and a
-// headless Chromium that opens them from file:// and records anything that goes wrong there
-// (console errors, script errors, requests that leave the page's folder, a replaced page).
+// browser of the run's engine (engines.js) that opens them from file:// and records anything
+// that goes wrong there (console errors, script errors, requests that leave the page's folder,
+// a replaced page).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -9,7 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { isDeepStrictEqual } from 'node:util';
-import { chromium } from 'playwright-core';
+import { test as nodeTest } from 'node:test';
+import { ENGINES, launch } from './engines.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
@@ -20,7 +22,6 @@ export const settings = {
   dataDir: process.env.QUILLMAP_DATA_DIR || path.join(repo, 'data'),
   samplesDir: process.env.QUILLMAP_SAMPLES_DIR || path.join(repo, 'tests', 'data', 'samples'),
   python: process.env.QUILLMAP_PYTHON || 'python3',
-  chromium: process.env.QUILLMAP_CHROMIUM || '/usr/bin/chromium',
 };
 
 // How long a condition in the page may take to come true.
@@ -55,52 +56,76 @@ export function makePage(exportPath) {
   return page;
 }
 
-/** Headless Chromium with a fresh profile. Everything but file: and data: URLs is refused. */
-export async function startBrowser() {
-  const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: settings.chromium,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1000, height: 800 },
-  });
-  await context.route((url) => !/^(file|data):$/.test(url.protocol), (route) => route.abort());
-  return context;
+/**
+ * The engine this run of the suite drives (QUILLMAP_ENGINE: chromium, firefox or webkit;
+ * run_tests.sh runs the suite once for each). Every test's name ends with it.
+ */
+export const engine = process.env.QUILLMAP_ENGINE || 'chromium';
+if (!ENGINES.includes(engine)) throw new Error(`QUILLMAP_ENGINE=${engine}: one of ${ENGINES.join(', ')}`);
+
+/** node:test's test(), its name followed by the engine. */
+export const test = (name, ...rest) => nodeTest(`${name} [${engine}]`, ...rest);
+
+/** A browser of this run's engine with a fresh profile. */
+export function startBrowser() {
+  return launch(engine, fs.mkdtempSync(path.join(scratch, 'profile-')));
 }
 
 /**
  * Opens the page made from an export. Options: viewport, colorScheme ('light' or 'dark').
  * The returned view records what would be a fault; call view.assertClean() at the end.
  */
-export async function openPage(context, exportPath, options = {}) {
+export async function openPage(browser, exportPath, options = {}) {
   const made = makePage(exportPath);
-  const page = await context.newPage();
-  if (options.viewport) await page.setViewportSize(options.viewport);
-  await page.emulateMedia({ colorScheme: options.colorScheme || 'light', media: 'screen' });
-  const view = { page, made, consoleErrors: [], pageErrors: [], requests: [] };
-  page.on('console', (message) => {
-    if (message.type() === 'error') view.consoleErrors.push(message.text());
-  });
-  page.on('pageerror', (error) => view.pageErrors.push(error.message));
-  page.on('request', (request) => view.requests.push(request.url()));
-  await page.goto(made.url, { waitUntil: 'load' });
+  const page = await browser.newPage(options);
+  await page.goto(made.url);
   // A token in the page's own window: if a link replaced the document, the token is gone.
-  view.token = randomUUID();
+  const view = { page, made, token: randomUUID(), pictures: new Set() };
   await page.evaluate((token) => { window.quillmapTestToken = token; }, view.token);
+  await loadedUrls(view);  // the pictures shown at the start
+  await assertInMain(page);
   view.assertClean = () => assertClean(view);
   return view;
 }
 
+/**
+ * The tree's lines (its anchors and blocks) stand inside the page's main landmark, as the
+ * browser's HTML parser built it: a screen reader's landmark list leads to them.
+ */
+export async function assertInMain(page) {
+  const outside = await page.evaluate(() => {
+    const main = document.querySelector('main, [role="main"]');
+    const lines = document.querySelectorAll('a[href], div[id^="display"]');
+    if (!main) return { main: false, outside: lines.length };
+    return { main: true, outside: [...lines].filter((el) => !main.contains(el)).length };
+  });
+  assert.deepEqual(outside, { main: true, outside: 0 }, 'the tree is inside the main landmark');
+}
+
+/**
+ * Everything the page has asked for so far: the requests the engine saw (Chromium). Firefox
+ * and WebKit report no requests of a file:// page: there it is the page's address, the
+ * pictures it shows (loaded), and every request that reached the network trap (engines.js).
+ */
+export async function loadedUrls(view) {
+  const { page, made } = view;
+  if (page.seesRequests) return page.faults.requests;
+  const pictures = await page.evaluate(() => [...document.images]
+    .filter((img) => img.complete && img.naturalWidth > 0).map((img) => img.currentSrc));
+  for (const picture of pictures) view.pictures.add(picture);
+  return [made.url, ...view.pictures, ...page.trapped()];
+}
+
 async function assertClean(view) {
   const { page, made } = view;
-  assert.deepEqual(view.consoleErrors, [], 'console errors');
-  assert.deepEqual(view.pageErrors, [], 'script errors');
+  const faults = page.pageFaults ? await page.pageFaults() : page.faults;
+  assert.deepEqual(faults.console, [], 'console errors');
+  assert.deepEqual(faults.errors, [], 'script errors');
   const allowed = new Set([made.url, ...['folder1.gif', 'folder2.gif'].map(
     (name) => pathToFileURL(path.join(made.dir, name)).href)]);
-  const strays = view.requests.filter((url) => !allowed.has(url) && !url.startsWith('data:'));
+  const strays = (await loadedUrls(view)).filter((url) => !allowed.has(url) && !url.startsWith('data:'));
   assert.deepEqual(strays, [], 'requests other than the page and its pictures');
-  assert.equal(page.url(), made.url, 'the page navigated away');
+  assert.equal(await page.url(), made.url, 'the page navigated away');
   const token = await page.evaluate(() => window.quillmapTestToken);
   assert.equal(token, view.token, 'the document was replaced');
   await page.close();
@@ -161,8 +186,8 @@ export function visibleTitles(page) {
     .map((a) => a.innerText.trim()));
 }
 
-/** The anchor of folder n (its picture's parent), as a Playwright locator. */
-export const folderAnchor = (page, n) => page.locator(`a:has(> img#img${n})`);
+/** A selector for the anchor of folder n (its picture's parent). */
+export const folderAnchor = (n) => `a:has(> img#img${n})`;
 
 /**
  * The numbers of the folders whose blocks are shown, of those on screen, of those showing the
@@ -194,4 +219,80 @@ export function waitForFolder(page, n, open) {
 }
 
 /** Clicks a toolbar button by its text. */
-export const clickButton = (page, text) => page.getByRole('button', { name: text, exact: true }).click();
+export async function clickButton(page, text) {
+  const id = await page.evaluate((text) =>
+    [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text)?.id, text);
+  assert.ok(id, `a button "${text}" with an id`);
+  await page.click(`#${id}`);
+}
+
+/** The filter box's selector. */
+export const FILTER = '#qm-filter';
+
+/**
+ * Puts text into the filter box as a person would: the box focused, its text selected, then
+ * the new text typed over it (or deleted, for an empty one).
+ */
+export async function fill(page, selector, text) {
+  await page.focus(selector);
+  await page.evaluate((selector) => document.querySelector(selector).select(), selector);
+  if (text) await page.type(text);
+  else await page.press('Backspace');
+}
+
+/** The text of the first element that matches selector (null when none does). */
+export const textOf = (page, selector) =>
+  page.evaluate((selector) => document.querySelector(selector)?.textContent ?? null, selector);
+
+/** An attribute of the first element that matches selector. */
+export const attributeOf = (page, selector, name) => page.evaluate(([selector, name]) =>
+  document.querySelector(selector)?.getAttribute(name) ?? null, [selector, name]);
+
+/** The text of the tree's entries on screen, in page order. */
+export const shownEntries = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
+  .filter((a) => a.checkVisibility()).map((a) => a.textContent));
+
+/**
+ * The filter's rule read straight from the page's lines: an entry is kept when it matches (its
+ * title, or a link's address), when a folder above it matches, or when it is a folder with a
+ * match inside, which is then open; the entries on screen are those kept whose folders are all
+ * open. An entry belongs to the folder block nearest around it (none: the top level).
+ * Returns { entries, open, status }.
+ */
+export const expectedFilter = (page, query) => page.evaluate((query) => {
+  const folderLink = /Display\('display(\d+)'\);\s*ImageChange\('img\d+'\)/;
+  const anchors = [...document.querySelectorAll('a[href]')];
+  const held = new Map();  // block (null: the top level) -> its entries in page order
+  for (const a of anchors) {
+    const block = a.parentElement.closest('div[id^="display"]');
+    if (!held.has(block)) held.set(block, []);
+    held.get(block).push(a);
+  }
+  const open = [];
+  // Returns the number of matches in the block and the entries of it on screen.
+  const visit = (block, insideMatch) => {
+    let found = 0;
+    const onScreen = [];
+    for (const a of held.get(block) || []) {
+      const m = folderLink.exec(a.getAttribute('href'));
+      const text = (m ? a.textContent : `${a.textContent}\n${a.getAttribute('href')}`).toLowerCase();
+      const self = text.includes(query);
+      const [inner, inside] = m
+        ? visit(document.getElementById(`display${m[1]}`), insideMatch || self) : [0, []];
+      if (insideMatch || self || inner > 0) onScreen.push(a);
+      if (inner > 0) {
+        open.push(Number(m[1]));
+        onScreen.push(...inside);
+      }
+      found += inner + (self ? 1 : 0);
+    }
+    return [found, onScreen];
+  };
+  const [found, onScreen] = visit(null, false);
+  const shown = new Set(onScreen);
+  return {
+    entries: anchors.filter((a) => shown.has(a)).map((a) => a.textContent),
+    open: open.sort((x, y) => x - y),
+    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
+  };
+}, query);

@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import {
-  clickButton, expectTree, handMade, openFolders, openPage, sample, startBrowser, visibleTitles,
+  clickButton, expectTree, handMade, openFolders, openPage, sample, startBrowser, test, visibleTitles,
   waitForEqual,
 } from './support.js';
 
@@ -40,14 +40,15 @@ for (const { file, written, shown, hrefs } of pages) {
     for (const text of written) assert.ok(bytes.includes(text), `the page holds ${text}`);
 
     await clickButton(page, 'Expand all');
-    const count = await page.locator('img[id^="img"]').count();
+    const count = await page.evaluate(() => document.querySelectorAll('img[id^="img"]').length);
     const all = Array.from({ length: count }, (_, i) => i + 1);
     await waitForEqual(page, 'every folder open', openFolders, expectTree(all));
     const titles = await visibleTitles(page);
     for (const title of shown) assert.ok(titles.includes(title), `"${title}" among ${titles}`);
     for (const [title, href] of Object.entries(hrefs)) {
-      const anchor = page.getByRole('link', { name: title, exact: true });
-      assert.equal(await anchor.getAttribute('href'), href);
+      const found = await page.evaluate((title) => [...document.querySelectorAll('a[href]')]
+        .filter((a) => a.textContent.trim() === title).map((a) => a.getAttribute('href')), title);
+      assert.deepEqual(found, [href], title);
     }
     assert.equal(await page.title(), 'Bookmarks');
     await view.assertClean();

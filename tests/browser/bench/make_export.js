@@ -1,6 +1,6 @@
-// Makes large bookmark exports for the page benchmark, the same bytes on every run: nested
-// folders written as Chrome and Edge write them (an H3 heading without FOLDED), links with long
-// and short titles, some with a favicon as a data URI, CR LF line ends.
+// Makes large bookmark exports for the page benchmark and the large-page tests, the same bytes
+// on every run, in the shapes that real collections have (see SHAPES): links with long and short
+// titles, some with a favicon as a data URI, CR LF line ends.
 import fs from 'node:fs';
 
 // splitmix32-style generator: small, fully specified, the same everywhere.
@@ -42,12 +42,32 @@ const PATH_WORDS = ['blog', 'posts', 'article', 'wiki', 'docs', 'en-US', 'watch'
 const BASE64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 // One link in this many carries its favicon.
 const ICON_EVERY = 3;
+// One title in this many holds RARE_WORD: a word that matches a few hundred entries spread over
+// the whole tree (the benchmark filters for it).
+export const RARE_WORD = 'zeppelin';
+const RARE_EVERY = 60;
+const DESCRIPTION_WORDS = ['notes', 'read later', 'via', 'friend', 'useful', 'for the talk',
+  'see also', 'the', 'about', 'long read', 'tutorial', 'reference', 'café', 'tools', 'good'];
 
 /**
- * Writes an export with `links` links to `file` and returns how many links and folders it holds.
- * About one folder for every eleven links, up to seven levels deep with the two at the top.
+ * The shapes, as collections have them:
+ *   chrome  everything in "Bookmarks bar" and "Other bookmarks", nested up to seven levels, as
+ *           Chrome and Edge write it (H3 headings without FOLDED);
+ *   flat    every link at the top level with a <DD> description under most, as bookmark
+ *           services (Pinboard, Delicious) export;
+ *   folder  one big folder holding every link, as "Other bookmarks" or "Unsorted" collect them;
+ *   deep    hundreds of folders at the top level, nesting to twelve levels, as Internet
+ *           Explorer, Firefox's Bookmarks Menu and Safari write them (H3 FOLDED).
  */
-export function writeExport(file, links) {
+export const SHAPES = ['flat', 'folder', 'deep', 'chrome'];
+
+/**
+ * Writes an export of about `links` links in the given shape (see SHAPES) to `file` and
+ * returns { links, folders, depth }. Option repeatInFolder (shape flat): the same links once
+ * more in one folder after them.
+ */
+export function writeExport(file, links, shape = 'chrome', { repeatInFolder = false } = {}) {
+  if (!SHAPES.includes(shape)) throw new Error(`unknown shape ${shape} (one of ${SHAPES.join(', ')})`);
   const random = makeRandom(20240611 + links);
   const domains = Array.from({ length: 3000 }, () => {
     let name = '';
@@ -75,8 +95,10 @@ export function writeExport(file, links) {
   const pad = (level) => '    '.repeat(level);
   let linksLeft = links;
   let folders = 0;
+  let depth = 0;
+  const written = [];  // the link lines of a flat export, for repeatInFolder
 
-  const link = (level) => {
+  const link = (level, description = false) => {
     linksLeft--;
     // Popular sites are bookmarked far more often than the rest.
     const domain = random.next() % (1 + (random.next() % domains.length));
@@ -87,57 +109,102 @@ export function writeExport(file, links) {
     if (random.oneIn(4)) url += `?q=${random.pick(PATH_WORDS)}&amp;id=${random.between(1, 999999)}`;
     const kind = random.next() % 100;
     // A few very long titles, a few untitled pages that show their address.
-    const title = kind < 3 ? words(WORDS, random.between(20, 40))
+    let title = kind < 3 ? words(WORDS, random.between(20, 40))
       : kind < 4 ? url : words(WORDS, random.between(1, 10));
+    if (kind >= 4 && random.oneIn(RARE_EVERY)) title += ` ${RARE_WORD}`;
     const icon = random.oneIn(ICON_EVERY) ? ` ICON="data:image/png;base64,${icons[domain % icons.length]}"` : '';
-    out.push(`${pad(level)}<DT><A HREF="${url}" ADD_DATE="${date()}"${icon}>${title}</A>`);
+    const lines = [`${pad(level)}<DT><A HREF="${url}" ADD_DATE="${date()}"${icon}>${title}</A>`];
+    // Bookmark services write the description on a line of its own.
+    if (description && !random.oneIn(5)) lines.push(`<DD>${words(DESCRIPTION_WORDS, random.between(2, 12))}`);
+    out.push(...lines);
+    if (repeatInFolder) written.push(...lines);
   };
 
   // A folder's lines at `level` (1 at the top): its heading, then what `fill` writes in its list.
   const writeFolder = (level, attributes, name, fill) => {
     folders++;
+    depth = Math.max(depth, level);
     out.push(`${pad(level)}<DT><H3 ${attributes}>${name}</H3>`);
     out.push(`${pad(level)}<DL><p>`);
     fill();
     out.push(`${pad(level)}</DL><p>`);
   };
+  const folderName = () => words(FOLDER_WORDS, random.between(1, 3));
+  const dated = () => {
+    const added = date();
+    return `ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}"`;
+  };
 
   // A folder of links and subfolders mixed, as a user files them.
   const folder = (level) => {
-    const added = date();
-    writeFolder(level, `ADD_DATE="${added}" LAST_MODIFIED="${added + random.between(0, 7776000)}"`,
-      words(FOLDER_WORDS, random.between(1, 3)), () => {
-        const kind = random.next() % 100;
-        // Mostly small folders, some large ones and a few huge ones.
-        let own = kind < 60 ? random.between(0, 6) : kind < 92 ? random.between(7, 20)
-          : kind < 99 ? random.between(21, 80) : random.between(81, 400);
-        let sub = level < 7 ? random.between(0, 2) : 0;
-        while (linksLeft > 0 && own + sub > 0) {
-          if (random.next() % (own + sub) < sub) {
-            sub--;
-            folder(level + 1);
-          } else {
-            own--;
-            link(level + 1);
-          }
+    writeFolder(level, dated(), folderName(), () => {
+      const kind = random.next() % 100;
+      // Mostly small folders, some large ones and a few huge ones.
+      let own = kind < 60 ? random.between(0, 6) : kind < 92 ? random.between(7, 20)
+        : kind < 99 ? random.between(21, 80) : random.between(81, 400);
+      let sub = level < 7 ? random.between(0, 2) : 0;
+      while (linksLeft > 0 && own + sub > 0) {
+        if (random.next() % (own + sub) < sub) {
+          sub--;
+          folder(level + 1);
+        } else {
+          own--;
+          link(level + 1);
         }
-      });
-  };
-
-  // Everything in "Bookmarks bar" and "Other bookmarks", as Chrome and Edge write it, most of
-  // it in the bar.
-  const topFolder = (name, attributes, linksAfter) => {
-    const added = date();
-    writeFolder(1, `ADD_DATE="${added}" LAST_MODIFIED="${added}"${attributes}`, name, () => {
-      while (linksLeft > linksAfter) {
-        if (random.oneIn(8)) link(2);
-        else folder(2);
       }
     });
   };
-  topFolder('Bookmarks bar', ' PERSONAL_TOOLBAR_FOLDER="true"', Math.floor(links * 0.3));
-  topFolder('Other bookmarks', '', 0);
+
+  // A folder that holds `budget` links: some of its own, the rest shared among one to three
+  // folders inside it, down to level 12 at most.
+  const nested = (level, budget) => {
+    writeFolder(level, `FOLDED ${dated()}`, folderName(), () => {
+      let own = level >= 12 ? budget : Math.min(budget, random.between(0, 8));
+      let rest = budget - own;
+      let sub = rest > 0 ? random.between(1, Math.min(3, rest)) : 0;
+      while (own + sub > 0) {
+        if (random.next() % (own + sub) < sub) {
+          const share = sub === 1 ? rest : random.between(1, rest - sub + 1);
+          rest -= share;
+          sub--;
+          nested(level + 1, share);
+        } else {
+          own--;
+          link(level + 1);
+        }
+      }
+    });
+  };
+
+  if (shape === 'chrome') {
+    // Everything in "Bookmarks bar" and "Other bookmarks", as Chrome and Edge write it, most of
+    // it in the bar.
+    const topFolder = (name, attributes, linksAfter) => {
+      const added = date();
+      writeFolder(1, `ADD_DATE="${added}" LAST_MODIFIED="${added}"${attributes}`, name, () => {
+        while (linksLeft > linksAfter) {
+          if (random.oneIn(8)) link(2);
+          else folder(2);
+        }
+      });
+    };
+    topFolder('Bookmarks bar', ' PERSONAL_TOOLBAR_FOLDER="true"', Math.floor(links * 0.3));
+    topFolder('Other bookmarks', '', 0);
+  } else if (shape === 'flat') {
+    while (linksLeft > 0) link(1, true);
+    if (repeatInFolder) writeFolder(1, dated(), 'The same links', () => out.push(...written));
+  } else if (shape === 'folder') {
+    writeFolder(1, dated(), 'Unsorted', () => { while (linksLeft > 0) link(2); });
+  } else {
+    // Some 70 links under each folder of the top level, and a few links beside them.
+    const tops = Math.max(1, Math.round(links / 70));
+    for (let t = 0; t < tops && linksLeft > 0; t++) {
+      if (random.oneIn(10)) link(1);
+      const budget = t === tops - 1 ? linksLeft : Math.min(linksLeft, random.between(20, 120));
+      if (budget > 0) nested(1, budget);
+    }
+  }
   out.push('</DL><p>');
   fs.writeFileSync(file, out.join('\r\n') + '\r\n');
-  return { links, folders };
+  return { links: repeatInFolder ? 2 * links : links, folders, depth };
 }
