@@ -3,10 +3,15 @@
 // page this makes. It shares no code with the library.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "encoding.h"
+
 // The tree lines and the trailer for the bookmark file `bookmarks`, each line ended by CR LF,
 // as the library writes them after the template, starting at nesting depth 1 with no folder
-// numbered yet.
-std::string referenceTreeLines(std::string_view bookmarks);
+// numbered yet; the lines of an undeclared file that are not UTF-8 are read in `fallback`.
+// nullopt when the file is refused.
+std::optional<std::string> referenceTreeLines(std::string_view bookmarks,
+                                              Encoding fallback = Encoding::Windows1252);

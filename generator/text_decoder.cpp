@@ -1,0 +1,589 @@
+// Decoding of bookmark lines into UTF-8, by the Encoding Standard's decoders.
+#include "text_decoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The bytes of a UTF-8 byte order mark, and the two orders of a UTF-16 one.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+
+bool equalsCaseless(std::string_view text, std::string_view lowerText) {
+  if (text.size() != lowerText.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lowerCase(text[i]) != lowerText[i]) return false;
+  }
+  return true;
+}
+
+char* putUtf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The code point of `pointer` in an index, or 0 when it has none.
+template <typename T>
+char32_t indexed(const T* index, std::size_t size, std::size_t pointer) {
+  return pointer < size ? static_cast<char32_t>(index[pointer]) : 0;
+}
+
+// Each decoder below follows the standard's decoder for its encoding over one line, whose end
+// counts as the end of the stream. `p` runs over the bytes; "restoring" a byte to the stream,
+// as the standard says, steps back over it. Bytes below 0x80 decode to themselves wherever no
+// lead byte is pending, so a run of them is copied as it is.
+
+char* decodeSingleByte(Encoding encoding, const unsigned char* p, const unsigned char* end,
+                       char* out) {
+  const std::uint16_t* table = kSingleByteTables[static_cast<std::size_t>(encoding)];
+  for (; p != end; ++p) {
+    if (*p < 0x80) {
+      *out++ = static_cast<char>(*p);
+    } else {
+      char32_t c = table[*p - 0x80];
+      out = putUtf8(out, c != 0 ? c : kReplacement);
+    }
+  }
+  return out;
+}
+
+char* decodeShiftJis(const unsigned char* p, const unsigned char* end, char* out) {
+  while (p != end) {
+    unsigned lead = *p++;
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      continue;
+    }
+    if (lead == 0x80 || (lead >= 0xA1 && lead <= 0xDF)) {
+      out = putUtf8(out, lead == 0x80 ? 0x80 : 0xFF61 - 0xA1 + lead);
+      continue;
+    }
+    if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
+      out = putUtf8(out, kReplacement);
+      continue;
+    }
+    if (p == end) {
+      out = putUtf8(out, kReplacement);
+      break;
+    }
+    unsigned byte = *p++;
+    unsigned offset = byte < 0x7F ? 0x40 : 0x41;
+    unsigned leadOffset = lead < 0xA0 ? 0x81 : 0xC1;
+    char32_t c = 0;
+    if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC)) {
+      std::size_t pointer = (lead - leadOffset) * 188 + byte - offset;
+      if (pointer >= 8836 && pointer <= 10715) {
+        c = static_cast<char32_t>(0xE000 - 8836 + pointer);  // user-defined characters
+      } else {
+        c = indexed(kIndexJis0208, kIndexJis0208Size, pointer);
+      }
+    }
+    if (c != 0) {
+      out = putUtf8(out, c);
+    } else {
+      if (byte < 0x80) --p;
+      out = putUtf8(out, kReplacement);
+    }
+  }
+  return out;
+}
+
+char* decodeEucJp(const unsigned char* p, const unsigned char* end, char* out) {
+  while (p != end) {
+    unsigned lead = *p++;
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      continue;
+    }
+    if (lead != 0x8E && lead != 0x8F && !(lead >= 0xA1 && lead <= 0xFE)) {
+      out = putUtf8(out, kReplacement);
+      continue;
+    }
+    if (p == end) {
+      out = putUtf8(out, kReplacement);
+      break;
+    }
+    unsigned byte = *p++;
+    if (lead == 0x8E && byte >= 0xA1 && byte <= 0xDF) {
+      out = putUtf8(out, 0xFF61 - 0xA1 + byte);
+      continue;
+    }
+    bool jis0212 = false;
+    if (lead == 0x8F && byte >= 0xA1 && byte <= 0xFE) {
+      // A JIS X 0212 character: the lead of its pair follows.
+      jis0212 = true;
+      lead = byte;
+      if (p == end) {
+        out = putUtf8(out, kReplacement);
+        break;
+      }
+      byte = *p++;
+    }
+    char32_t c = 0;
+    if (lead >= 0xA1 && lead <= 0xFE && byte >= 0xA1 && byte <= 0xFE) {
+      std::size_t pointer = (lead - 0xA1) * 94 + byte - 0xA1;
+      c = jis0212 ? indexed(kIndexJis0212, kIndexJis0212Size, pointer)
+                  : indexed(kIndexJis0208, kIndexJis0208Size, pointer);
+    }
+    if (c != 0) {
+      out = putUtf8(out, c);
+    } else {
+      if (byte < 0x80) --p;
+      out = putUtf8(out, kReplacement);
+    }
+  }
+  return out;
+}
+
+// The code point of a gb18030 four-byte pointer, from the ranges; 0 when it has none.
+char32_t gb18030RangeCodePoint(std::uint32_t pointer) {
+  if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return 0;
+  if (pointer == 7457) return 0xE7C7;
+  const Gb18030Range* ranges = kGb18030Ranges;
+  const Gb18030Range* after = std::upper_bound(
+      ranges, ranges + kGb18030RangeCount, pointer,
+      [](std::uint32_t value, const Gb18030Range& range) { return value < range.pointer; });
+  const Gb18030Range& range = after[-1];  // the first range starts at pointer 0
+  return static_cast<char32_t>(range.codePoint + pointer - range.pointer);
+}
+
+char* decodeGb18030(const unsigned char* p, const unsigned char* end, char* out) {
+  while (p != end) {
+    unsigned first = *p++;
+    if (first < 0x80) {
+      *out++ = static_cast<char>(first);
+      continue;
+    }
+    if (first == 0x80) {
+      out = putUtf8(out, 0x20AC);
+      continue;
+    }
+    if (first == 0xFF) {
+      out = putUtf8(out, kReplacement);
+      continue;
+    }
+    if (p == end) {
+      out = putUtf8(out, kReplacement);
+      break;
+    }
+    unsigned second = *p++;
+    if (second >= 0x30 && second <= 0x39) {
+      // A four-byte sequence: a byte 0x81-0xFE, then a digit.
+      if (p == end) {
+        out = putUtf8(out, kReplacement);
+        break;
+      }
+      unsigned third = *p++;
+      if (third < 0x81 || third > 0xFE) {
+        p -= 2;  // the second and third bytes are read again
+        out = putUtf8(out, kReplacement);
+        continue;
+      }
+      if (p == end) {
+        out = putUtf8(out, kReplacement);
+        break;
+      }
+      unsigned fourth = *p++;
+      if (fourth < 0x30 || fourth > 0x39) {
+        p -= 3;  // the second, third and fourth bytes are read again
+        out = putUtf8(out, kReplacement);
+        continue;
+      }
+      std::uint32_t pointer = (first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) +
+                              (third - 0x81) * 10 + fourth - 0x30;
+      char32_t c = gb18030RangeCodePoint(pointer);
+      out = putUtf8(out, c != 0 ? c : kReplacement);
+      continue;
+    }
+    unsigned offset = second < 0x7F ? 0x40 : 0x41;
+    char32_t c = 0;
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) {
+      c = indexed(kIndexGb18030, kIndexGb18030Size, (first - 0x81) * 190 + second - offset);
+    }
+    if (c != 0) {
+      out = putUtf8(out, c);
+    } else {
+      if (second < 0x80) --p;
+      out = putUtf8(out, kReplacement);
+    }
+  }
+  return out;
+}
+
+char* decodeBig5(const unsigned char* p, const unsigned char* end, char* out) {
+  while (p != end) {
+    unsigned lead = *p++;
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      continue;
+    }
+    if (lead == 0x80 || lead == 0xFF) {
+      out = putUtf8(out, kReplacement);
+      continue;
+    }
+    if (p == end) {
+      out = putUtf8(out, kReplacement);
+      break;
+    }
+    unsigned byte = *p++;
+    unsigned offset = byte < 0x7F ? 0x40 : 0x62;
+    char32_t c = 0;
+    if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
+      std::size_t pointer = (lead - 0x81) * 157 + byte - offset;
+      // Four pointers stand for a letter with a combining mark: two code points each.
+      switch (pointer) {
+        case 1133:
+          out = putUtf8(putUtf8(out, 0x00CA), 0x0304);
+          continue;
+        case 1135:
+          out = putUtf8(putUtf8(out, 0x00CA), 0x030C);
+          continue;
+        case 1164:
+          out = putUtf8(putUtf8(out, 0x00EA), 0x0304);
+          continue;
+        case 1166:
+          out = putUtf8(putUtf8(out, 0x00EA), 0x030C);
+          continue;
+        default:
+          c = indexed(kIndexBig5, kIndexBig5Size, pointer);
+      }
+    }
+    if (c != 0) {
+      out = putUtf8(out, c);
+    } else {
+      if (byte < 0x80) --p;
+      out = putUtf8(out, kReplacement);
+    }
+  }
+  return out;
+}
+
+char* decodeEucKr(const unsigned char* p, const unsigned char* end, char* out) {
+  while (p != end) {
+    unsigned lead = *p++;
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      continue;
+    }
+    if (lead == 0x80 || lead == 0xFF) {
+      out = putUtf8(out, kReplacement);
+      continue;
+    }
+    if (p == end) {
+      out = putUtf8(out, kReplacement);
+      break;
+    }
+    unsigned byte = *p++;
+    char32_t c = 0;
+    if (byte >= 0x41 && byte <= 0xFE) {
+      c = indexed(kIndexEucKr, kIndexEucKrSize, (lead - 0x81) * 190 + (byte - 0x41));
+    }
+    if (c != 0) {
+      out = putUtf8(out, c);
+    } else {
+      if (byte < 0x80) --p;
+      out = putUtf8(out, kReplacement);
+    }
+  }
+  return out;
+}
+
+// The label after "charset=" in a CONTENT value, as HTML's "extracting a character encoding
+// from a meta element" finds it: blanks are allowed around "=", and the label is quoted or runs
+// to a blank or ";". nullopt when there is none.
+std::optional<std::string_view> charsetInContent(std::string_view content) {
+  constexpr std::string_view kWord = "charset";
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = at; i + kWord.size() <= content.size(); ++i) {
+      if (equalsCaseless(content.substr(i, kWord.size()), kWord)) {
+        found = i;
+        break;
+      }
+    }
+    if (found == std::string_view::npos) return std::nullopt;
+    std::size_t p = found + kWord.size();
+    while (p < content.size() && isAsciiBlank(content[p])) ++p;
+    if (p < content.size() && content[p] == '=') {
+      ++p;
+      while (p < content.size() && isAsciiBlank(content[p])) ++p;
+      if (p == content.size()) return std::nullopt;
+      char c = content[p];
+      if (c == '"' || c == '\'') {
+        std::size_t close = content.find(c, p + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return content.substr(p + 1, close - p - 1);
+      }
+      std::size_t stop = p;
+      while (stop < content.size() && !isAsciiBlank(content[stop]) && content[stop] != ';') {
+        ++stop;
+      }
+      return content.substr(p, stop - p);
+    }
+    at = p;  // no "=" after this "charset": look for the next one from here
+  }
+}
+
+// Reads the attributes of the META start tag whose name ends at `p`, up to its ">" or the end
+// of the line, as HTML's prescan does ("get an attribute"), and decides as the prescan decides
+// what they declare; nullopt when they declare no known encoding. `after` is set to where the
+// reading stopped.
+std::optional<Encoding> metaEncoding(const char* p, const char*& after) {
+  bool seenHttpEquiv = false, seenContent = false, seenCharset = false;
+  bool gotPragma = false;
+  bool needPragma = false, needPragmaSet = false;
+  bool charsetSet = false;  // a charset was taken: `charset`, or a label that is not known
+  std::optional<Encoding> charset;
+  for (;;) {
+    while (isAsciiBlank(*p) || *p == '/') ++p;
+    if (*p == '>' || *p == '\0') break;
+    const char* name = p++;
+    while (*p != '\0' && *p != '=' && *p != '>' && *p != '/' && !isAsciiBlank(*p)) ++p;
+    std::string_view attributeName(name, static_cast<std::size_t>(p - name));
+    const char* equals = p;
+    while (isAsciiBlank(*equals)) ++equals;
+    std::string_view value;
+    if (*equals == '=') {
+      p = equals + 1;
+      while (isAsciiBlank(*p)) ++p;
+      if (*p == '"' || *p == '\'') {
+        char mark = *p++;
+        const char* start = p;
+        while (*p != '\0' && *p != mark) ++p;
+        value = {start, static_cast<std::size_t>(p - start)};
+        if (*p == mark) ++p;
+      } else {
+        const char* start = p;
+        while (*p != '\0' && *p != '>' && !isAsciiBlank(*p)) ++p;
+        value = {start, static_cast<std::size_t>(p - start)};
+      }
+    } else {
+      p = equals;
+    }
+    // Of attributes with the same name, the first counts.
+    if (equalsCaseless(attributeName, "http-equiv") && !seenHttpEquiv) {
+      seenHttpEquiv = true;
+      gotPragma = equalsCaseless(value, "content-type");
+    } else if (equalsCaseless(attributeName, "content") && !seenContent) {
+      seenContent = true;
+      if (!charsetSet) {
+        if (std::optional<std::string_view> label = charsetInContent(value)) {
+          if (std::optional<Encoding> encoding = encodingForLabel(*label)) {
+            charset = encoding;
+            charsetSet = true;
+            needPragma = needPragmaSet = true;
+          }
+        }
+      }
+    } else if (equalsCaseless(attributeName, "charset") && !seenCharset) {
+      seenCharset = true;
+      if (!charsetSet) {
+        charset = encodingForLabel(value);
+        charsetSet = true;
+        needPragma = false;
+        needPragmaSet = true;
+      }
+    }
+  }
+  after = p;
+  if (!needPragmaSet || (needPragma && !gotPragma)) return std::nullopt;
+  return charset;
+}
+
+}  // namespace
+
+std::optional<Encoding> encodingForLabel(std::string_view label) {
+  while (!label.empty() && isAsciiBlank(label.front())) label.remove_prefix(1);
+  while (!label.empty() && isAsciiBlank(label.back())) label.remove_suffix(1);
+  // The longest label has 19 characters.
+  char lower[24];
+  if (label.empty() || label.size() > sizeof lower) return std::nullopt;
+  for (std::size_t i = 0; i < label.size(); ++i) lower[i] = lowerCase(label[i]);
+  std::string_view key(lower, label.size());
+  const EncodingLabel* end = kEncodingLabels + kEncodingLabelCount;
+  const EncodingLabel* found = std::lower_bound(
+      kEncodingLabels, end, key,
+      [](const EncodingLabel& entry, std::string_view value) { return entry.label < value; });
+  if (found == end || found->label != key) return std::nullopt;
+  return found->encoding;
+}
+
+std::optional<Encoding> declaredEncoding(const char* line) {
+  for (const char* p = std::strchr(line, '<'); p != nullptr; p = std::strchr(p + 1, '<')) {
+    if (lowerCase(p[1]) != 'm' || lowerCase(p[2]) != 'e' || lowerCase(p[3]) != 't' ||
+        lowerCase(p[4]) != 'a' || !(isAsciiBlank(p[5]) || p[5] == '/')) {
+      continue;
+    }
+    const char* after = nullptr;
+    if (std::optional<Encoding> encoding = metaEncoding(p + 5, after)) return encoding;
+    if (*after == '\0') break;
+    p = after;
+  }
+  return std::nullopt;
+}
+
+Encoding encodingForCodePage(unsigned codePage) {
+  switch (codePage) {
+    case 874:
+      return Encoding::Windows874;
+    case 932:
+      return Encoding::ShiftJis;
+    case 936:
+      return Encoding::Gb18030;
+    case 949:
+      return Encoding::EucKr;
+    case 950:
+      return Encoding::Big5;
+    case 1250:
+      return Encoding::Windows1250;
+    case 1251:
+      return Encoding::Windows1251;
+    case 1253:
+      return Encoding::Windows1253;
+    case 1254:
+      return Encoding::Windows1254;
+    case 1255:
+      return Encoding::Windows1255;
+    case 1256:
+      return Encoding::Windows1256;
+    case 1257:
+      return Encoding::Windows1257;
+    case 1258:
+      return Encoding::Windows1258;
+    default:
+      return Encoding::Windows1252;
+  }
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (p != end) {
+    // Eight bytes at a time while they are all ASCII and none is zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (((word - kOnes) | word) & kHighBits) break;
+      p += 8;
+    }
+    if (p == end) break;
+    unsigned lead = *p++;
+    if (lead == 0) return true;
+    if (lead < 0x80) continue;
+    // The standard's bounds for the byte after the lead; later bytes are 0x80 to 0xBF.
+    unsigned low = 0x80, high = 0xBF;
+    int more = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (int i = 0; i < more; ++i, low = 0x80, high = 0xBF) {
+      if (p == end || *p < low || *p > high) return false;
+      ++p;
+    }
+  }
+  return true;
+}
+
+char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  if (const void* zero = std::memchr(p, 0, text.size())) {
+    end = static_cast<const unsigned char*>(zero);
+  }
+  if (isSingleByte(encoding)) return decodeSingleByte(encoding, p, end, out);
+  switch (encoding) {
+    case Encoding::Gb18030:
+      return decodeGb18030(p, end, out);
+    case Encoding::Big5:
+      return decodeBig5(p, end, out);
+    case Encoding::EucJp:
+      return decodeEucJp(p, end, out);
+    case Encoding::ShiftJis:
+      return decodeShiftJis(p, end, out);
+    case Encoding::EucKr:
+      return decodeEucKr(p, end, out);
+    default:
+      std::memcpy(out, p, static_cast<std::size_t>(end - p));
+      return out + (end - p);
+  }
+}
+
+TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
+
+TextDecoder::~TextDecoder() = default;
+
+const char* TextDecoder::decodeSlowly(char* line, std::size_t length) {
+  std::string_view text(line, length);
+  switch (mode_) {
+    case Mode::First:
+      if (text.starts_with(kUtf16LeMark) || text.starts_with(kUtf16BeMark)) return nullptr;
+      if (text.starts_with(kUtf8Mark)) {
+        mode_ = Mode::Unchanged;
+        return line;
+      }
+      mode_ = Mode::Looking;
+      [[fallthrough]];
+    case Mode::Looking:
+      if (std::optional<Encoding> encoding = declaredEncoding(line)) {
+        declared_ = *encoding;
+        mode_ = declared_ == Encoding::Utf8 ? Mode::Unchanged : Mode::Declared;
+        return decode(line, length);
+      }
+      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+    case Mode::Declared:
+      return decodeAs(declared_, line, length);
+    case Mode::Undeclared:
+      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+    case Mode::Unchanged:
+      break;
+  }
+  return line;
+}
+
+const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t length) {
+  if (encoding == Encoding::Utf8) return line;
+  std::size_t needed = 3 * length + 1;
+  if (needed > capacity_) {
+    capacity_ = std::max(needed, 2 * capacity_);
+    buffer_.reset(new char[capacity_]);
+  }
+  char* end = decodeToUtf8(encoding, {line, length}, buffer_.get());
+  *end = '\0';
+  return buffer_.get();
+}
