@@ -143,29 +143,35 @@ TEST(EncodingTest, UndeclaredFiles) {
   runCases(std::begin(cases), std::end(cases));
 }
 
-TEST(EncodingTest, UndeclaredLegacyLinesReadInTheSystemCodePage) {
-  // An old Netscape export in Latin-1, UTF-8 lines mixed in, and an old Japanese one in
-  // Shift_JIS: how they read depends on the system's code page.
+// An old Japanese export: Shift_JIS without a declaration.
+const std::string kUndeclaredShiftJis =
+    exportFile("", link("http://jp/\x83\x5C~", "\x93\xFA\x96\x7B\x8C\xEA \\~\x87\x40"));
+
+TEST(EncodingTest, UndeclaredLegacyLinesReadAsWindows1252) {
+  if (systemCodePage() != 1252) {
+    GTEST_SKIP() << "the system's code page is " << systemCodePage() << ", not 1252";
+  }
+  // An old Netscape export in Latin-1 with UTF-8 lines mixed in: each line is read as what it
+  // is. A Japanese export turns into Western characters here, as it did on Western systems.
   const std::string latin1 = exportFile(
       "", link("http://a/", "Price \xA4 10 \xAE caf\xE9") + link("http://b/", "caf\xC3\xA9") +
               "<DT><A HREF=\"http://c/\" LAST_CHARSET=\"UTF-8\">d\xE9j\xE0</A>\n");
-  const std::string shiftJis =
-      exportFile("", link("http://jp/\x83\x5C~", "\x93\xFA\x96\x7B\x8C\xEA \\~\x87\x40"));
   Scratch scratch;
-  switch (encodingForCodePage(systemCodePage())) {
-    case Encoding::Windows1252:
-      EXPECT_EQ(scratch.convert(latin1), linkLine("http://a/", "Price ¤ 10 ® café") +
-                                             linkLine("http://b/", "café") +
-                                             linkLine("http://c/", "déjà") + "</DIV>\r\n");
-      EXPECT_EQ(scratch.convert(shiftJis),
-                linkLine("http://jp/ƒ\\~", "“ú–{Œê \\~‡@") + "</DIV>\r\n");
-      break;
-    case Encoding::ShiftJis:
-      EXPECT_EQ(scratch.convert(shiftJis), linkLine("http://jp/ソ~", "日本語 \\~①") + "</DIV>\r\n");
-      break;
-    default:
-      GTEST_SKIP() << "no expected page for code page " << systemCodePage();
+  EXPECT_EQ(scratch.convert(latin1), linkLine("http://a/", "Price ¤ 10 ® café") +
+                                         linkLine("http://b/", "café") +
+                                         linkLine("http://c/", "déjà") + "</DIV>\r\n");
+  EXPECT_EQ(scratch.convert(kUndeclaredShiftJis),
+            linkLine("http://jp/ƒ\\~", "“ú–{Œê \\~‡@") + "</DIV>\r\n");
+}
+
+TEST(EncodingTest, UndeclaredShiftJisReadRightUnderCodePage932) {
+  if (systemCodePage() != 932) {
+    GTEST_SKIP() << "the system's code page is " << systemCodePage()
+                 << "; run under LANG=ja_JP.UTF-8 on Windows for code page 932";
   }
+  Scratch scratch;
+  EXPECT_EQ(scratch.convert(kUndeclaredShiftJis),
+            linkLine("http://jp/ソ~", "日本語 \\~①") + "</DIV>\r\n");
 }
 
 TEST(EncodingTest, Utf16FilesAreRefusedAndTheEarlierPageKept) {
