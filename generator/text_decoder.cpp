@@ -2,6 +2,7 @@
 #include "text_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,21 @@ char* putUtf8(char* out, char32_t c) {
     *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
+}
+
+// The first byte from `p` on that is not ASCII, or `end`.
+const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (std::uint64_t high = word & kHighBits) return p + std::countr_zero(high) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p < 0x80) ++p;
+  return p;
 }
 
 // The code point of `pointer` in an index, or 0 when it has none.
@@ -480,22 +496,23 @@ Encoding encodingForCodePage(unsigned codePage) {
 }
 
 bool isValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* start = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* p = start;
   const unsigned char* end = p + text.size();
   while (p != end) {
-    // Eight bytes at a time while they are all ASCII and none is zero.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    // ASCII goes 32 bytes at a time: only the high bits are looked at. A zero byte is ASCII
+    // too; it matters only when something after it is not UTF-8, which is looked at below.
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if (((word - kOnes) | word) & kHighBits) break;
-      p += 8;
+    while (end - p >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, p, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+      p += 32;
     }
+    p = firstNonAscii(p, end);
     if (p == end) break;
+    const unsigned char* at = p;
     unsigned lead = *p++;
-    if (lead == 0) return true;
-    if (lead < 0x80) continue;
     // The standard's bounds for the byte after the lead; later bytes are 0x80 to 0xBF.
     unsigned low = 0x80, high = 0xBF;
     int more = 0;
@@ -509,13 +526,15 @@ bool isValidUtf8(std::string_view text) {
       more = 3;
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
     }
-    for (int i = 0; i < more; ++i, low = 0x80, high = 0xBF) {
-      if (p == end || *p < low || *p > high) return false;
-      ++p;
+    bool valid = more > 0;
+    for (int i = 0; valid && i < more; ++i, low = 0x80, high = 0xBF) {
+      valid = p != end && *p >= low && *p <= high;
+      if (valid) ++p;
     }
+    // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does
+    // not count.
+    if (!valid) return std::memchr(start, 0, static_cast<std::size_t>(at - start)) != nullptr;
   }
   return true;
 }
