@@ -86,47 +86,6 @@ char* decodeSingleByte(Encoding encoding, const unsigned char* p, const unsigned
   return out;
 }
 
-char* decodeShiftJis(const unsigned char* p, const unsigned char* end, char* out) {
-  while (p != end) {
-    unsigned lead = *p++;
-    if (lead < 0x80) {
-      *out++ = static_cast<char>(lead);
-      continue;
-    }
-    if (lead == 0x80 || (lead >= 0xA1 && lead <= 0xDF)) {
-      out = putUtf8(out, lead == 0x80 ? 0x80 : 0xFF61 - 0xA1 + lead);
-      continue;
-    }
-    if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
-      out = putUtf8(out, kReplacement);
-      continue;
-    }
-    if (p == end) {
-      out = putUtf8(out, kReplacement);
-      break;
-    }
-    unsigned byte = *p++;
-    unsigned offset = byte < 0x7F ? 0x40 : 0x41;
-    unsigned leadOffset = lead < 0xA0 ? 0x81 : 0xC1;
-    char32_t c = 0;
-    if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC)) {
-      std::size_t pointer = (lead - leadOffset) * 188 + byte - offset;
-      if (pointer >= 8836 && pointer <= 10715) {
-        c = static_cast<char32_t>(0xE000 - 8836 + pointer);  // user-defined characters
-      } else {
-        c = indexed(kIndexJis0208, kIndexJis0208Size, pointer);
-      }
-    }
-    if (c != 0) {
-      out = putUtf8(out, c);
-    } else {
-      if (byte < 0x80) --p;
-      out = putUtf8(out, kReplacement);
-    }
-  }
-  return out;
-}
-
 char* decodeEucJp(const unsigned char* p, const unsigned char* end, char* out) {
   while (p != end) {
     unsigned lead = *p++;
@@ -249,15 +208,25 @@ char* decodeGb18030(const unsigned char* p, const unsigned char* end, char* out)
   return out;
 }
 
-char* decodeBig5(const unsigned char* p, const unsigned char* end, char* out) {
+// Shift_JIS, Big5 and EUC-KR: a byte decodes alone or leads a pair. `single(byte)` gives the
+// code point of a byte that stands alone, kLead for a lead byte, or 0 when the byte decodes
+// to nothing; `pair(lead, byte, out)` writes the character of a lead and the byte after it and
+// returns where it ends, or nullptr when the pair is none. A lead without a pair gives U+FFFD,
+// and the byte after it is read again when it is ASCII.
+constexpr char32_t kLead = 0xFFFFFFFF;
+
+template <typename Single, typename Pair>
+char* decodePairs(const unsigned char* p, const unsigned char* end, char* out, Single single,
+                  Pair pair) {
   while (p != end) {
     unsigned lead = *p++;
     if (lead < 0x80) {
       *out++ = static_cast<char>(lead);
       continue;
     }
-    if (lead == 0x80 || lead == 0xFF) {
-      out = putUtf8(out, kReplacement);
+    char32_t c = single(lead);
+    if (c != kLead) {
+      out = putUtf8(out, c != 0 ? c : kReplacement);
       continue;
     }
     if (p == end) {
@@ -265,30 +234,8 @@ char* decodeBig5(const unsigned char* p, const unsigned char* end, char* out) {
       break;
     }
     unsigned byte = *p++;
-    unsigned offset = byte < 0x7F ? 0x40 : 0x62;
-    char32_t c = 0;
-    if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
-      std::size_t pointer = (lead - 0x81) * 157 + byte - offset;
-      // Four pointers stand for a letter with a combining mark: two code points each.
-      switch (pointer) {
-        case 1133:
-          out = putUtf8(putUtf8(out, 0x00CA), 0x0304);
-          continue;
-        case 1135:
-          out = putUtf8(putUtf8(out, 0x00CA), 0x030C);
-          continue;
-        case 1164:
-          out = putUtf8(putUtf8(out, 0x00EA), 0x0304);
-          continue;
-        case 1166:
-          out = putUtf8(putUtf8(out, 0x00EA), 0x030C);
-          continue;
-        default:
-          c = indexed(kIndexBig5, kIndexBig5Size, pointer);
-      }
-    }
-    if (c != 0) {
-      out = putUtf8(out, c);
+    if (char* after = pair(lead, byte, out)) {
+      out = after;
     } else {
       if (byte < 0x80) --p;
       out = putUtf8(out, kReplacement);
@@ -297,34 +244,58 @@ char* decodeBig5(const unsigned char* p, const unsigned char* end, char* out) {
   return out;
 }
 
+// A pair's character from an index, or nullptr when it has none.
+char* putIndexed(char* out, char32_t c) { return c != 0 ? putUtf8(out, c) : nullptr; }
+
+char* decodeShiftJis(const unsigned char* p, const unsigned char* end, char* out) {
+  auto single = [](unsigned byte) -> char32_t {
+    if (byte == 0x80) return 0x80;
+    if (byte >= 0xA1 && byte <= 0xDF) return 0xFF61 - 0xA1 + byte;  // halfwidth katakana
+    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) return kLead;
+    return 0;
+  };
+  auto pair = [](unsigned lead, unsigned byte, char* to) -> char* {
+    if (!((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC))) return nullptr;
+    std::size_t pointer =
+        (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + byte - (byte < 0x7F ? 0x40 : 0x41);
+    if (pointer >= 8836 && pointer <= 10715) {
+      return putUtf8(to, static_cast<char32_t>(0xE000 - 8836 + pointer));  // user-defined
+    }
+    return putIndexed(to, indexed(kIndexJis0208, kIndexJis0208Size, pointer));
+  };
+  return decodePairs(p, end, out, single, pair);
+}
+
+char* decodeBig5(const unsigned char* p, const unsigned char* end, char* out) {
+  auto single = [](unsigned byte) -> char32_t { return byte >= 0x81 && byte <= 0xFE ? kLead : 0; };
+  auto pair = [](unsigned lead, unsigned byte, char* to) -> char* {
+    if (!((byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE))) return nullptr;
+    std::size_t pointer = (lead - 0x81) * 157 + byte - (byte < 0x7F ? 0x40 : 0x62);
+    // Four pointers stand for a letter with a combining mark: two code points each.
+    switch (pointer) {
+      case 1133:
+        return putUtf8(putUtf8(to, 0x00CA), 0x0304);
+      case 1135:
+        return putUtf8(putUtf8(to, 0x00CA), 0x030C);
+      case 1164:
+        return putUtf8(putUtf8(to, 0x00EA), 0x0304);
+      case 1166:
+        return putUtf8(putUtf8(to, 0x00EA), 0x030C);
+      default:
+        return putIndexed(to, indexed(kIndexBig5, kIndexBig5Size, pointer));
+    }
+  };
+  return decodePairs(p, end, out, single, pair);
+}
+
 char* decodeEucKr(const unsigned char* p, const unsigned char* end, char* out) {
-  while (p != end) {
-    unsigned lead = *p++;
-    if (lead < 0x80) {
-      *out++ = static_cast<char>(lead);
-      continue;
-    }
-    if (lead == 0x80 || lead == 0xFF) {
-      out = putUtf8(out, kReplacement);
-      continue;
-    }
-    if (p == end) {
-      out = putUtf8(out, kReplacement);
-      break;
-    }
-    unsigned byte = *p++;
-    char32_t c = 0;
-    if (byte >= 0x41 && byte <= 0xFE) {
-      c = indexed(kIndexEucKr, kIndexEucKrSize, (lead - 0x81) * 190 + (byte - 0x41));
-    }
-    if (c != 0) {
-      out = putUtf8(out, c);
-    } else {
-      if (byte < 0x80) --p;
-      out = putUtf8(out, kReplacement);
-    }
-  }
-  return out;
+  auto single = [](unsigned byte) -> char32_t { return byte >= 0x81 && byte <= 0xFE ? kLead : 0; };
+  auto pair = [](unsigned lead, unsigned byte, char* to) -> char* {
+    if (byte < 0x41 || byte > 0xFE) return nullptr;
+    return putIndexed(to,
+                      indexed(kIndexEucKr, kIndexEucKrSize, (lead - 0x81) * 190 + (byte - 0x41)));
+  };
+  return decodePairs(p, end, out, single, pair);
 }
 
 // The label after "charset=" in a CONTENT value, as HTML's "extracting a character encoding
