@@ -1,6 +1,6 @@
 // A second reading of the conversion rules, kept as plain as it can be so that it is easy to
 // check by eye: the fuzz target and its replay compare every page the library makes with the
-// page this makes. It shares no code with the library.
+// page this makes. It shares no code with the library, only the Encoding Standard's tables.
 #pragma once
 
 #include <optional>
