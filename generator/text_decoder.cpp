@@ -61,6 +61,22 @@ const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* 
   return p;
 }
 
+// Copies the run of ASCII bytes at `p` to `out`, eight at a time while it can, and leaves `p`
+// at the first byte that is not ASCII (or at `end`). Most of a bookmark file is ASCII:
+// addresses, attributes and favicon data.
+void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    std::memcpy(out, &word, sizeof word);
+    p += 8;
+    out += 8;
+  }
+  while (p != end && *p < 0x80) *out++ = static_cast<char>(*p++);
+}
+
 // The code point of `pointer` in an index, or 0 when it has none.
 template <typename T>
 char32_t indexed(const T* index, std::size_t size, std::size_t pointer) {
@@ -70,29 +86,24 @@ char32_t indexed(const T* index, std::size_t size, std::size_t pointer) {
 // Each decoder below follows the standard's decoder for its encoding over one line, whose end
 // counts as the end of the stream. `p` runs over the bytes; "restoring" a byte to the stream,
 // as the standard says, steps back over it. Bytes below 0x80 decode to themselves wherever no
-// lead byte is pending, so a run of them is copied as it is.
+// lead byte is pending, so a run of them is copied as it is (copyAscii).
 
 char* decodeSingleByte(Encoding encoding, const unsigned char* p, const unsigned char* end,
                        char* out) {
   const std::uint16_t* table = kSingleByteTables[static_cast<std::size_t>(encoding)];
-  for (; p != end; ++p) {
-    if (*p < 0x80) {
-      *out++ = static_cast<char>(*p);
-    } else {
-      char32_t c = table[*p - 0x80];
-      out = putUtf8(out, c != 0 ? c : kReplacement);
-    }
+  for (;;) {
+    copyAscii(p, end, out);
+    if (p == end) return out;
+    char32_t c = table[*p++ - 0x80];
+    out = putUtf8(out, c != 0 ? c : kReplacement);
   }
-  return out;
 }
 
 char* decodeEucJp(const unsigned char* p, const unsigned char* end, char* out) {
   while (p != end) {
+    copyAscii(p, end, out);
+    if (p == end) break;
     unsigned lead = *p++;
-    if (lead < 0x80) {
-      *out++ = static_cast<char>(lead);
-      continue;
-    }
     if (lead != 0x8E && lead != 0x8F && !(lead >= 0xA1 && lead <= 0xFE)) {
       out = putUtf8(out, kReplacement);
       continue;
@@ -147,11 +158,9 @@ char32_t gb18030RangeCodePoint(std::uint32_t pointer) {
 
 char* decodeGb18030(const unsigned char* p, const unsigned char* end, char* out) {
   while (p != end) {
+    copyAscii(p, end, out);
+    if (p == end) break;
     unsigned first = *p++;
-    if (first < 0x80) {
-      *out++ = static_cast<char>(first);
-      continue;
-    }
     if (first == 0x80) {
       out = putUtf8(out, 0x20AC);
       continue;
@@ -219,11 +228,9 @@ template <typename Single, typename Pair>
 char* decodePairs(const unsigned char* p, const unsigned char* end, char* out, Single single,
                   Pair pair) {
   while (p != end) {
+    copyAscii(p, end, out);
+    if (p == end) break;
     unsigned lead = *p++;
-    if (lead < 0x80) {
-      *out++ = static_cast<char>(lead);
-      continue;
-    }
     char32_t c = single(lead);
     if (c != kLead) {
       out = putUtf8(out, c != 0 ? c : kReplacement);

@@ -57,6 +57,13 @@ TEST(TextDecoderTest, Decoders) {
       {"EucKr", Encoding::EucKr, "\xC7\xD1\xB1\xB9\xBE\xEE", "한국어"},
       {"EucKrBadSecond", Encoding::EucKr, "\xC7\x22", "\uFFFD\""},
       {"StopsAtZeroByte", Encoding::Windows1252, std::string("\xE9\0\xE9", 3), "é"},
+      // ASCII goes eight bytes at a time: runs of every length around the characters.
+      {"LongAsciiRunsSingleByte", Encoding::Windows1252,
+       "https://example.com/\xE9t\xE9/x?q=1234567&y=abcdefghijklmnop\xE9",
+       "https://example.com/été/x?q=1234567&y=abcdefghijklmnopé"},
+      {"LongAsciiRunsPairs", Encoding::ShiftJis,
+       "<DT><A HREF=\"http://x/\" ADD_DATE=\"12345678\">\x93\xFA\x96\x7B</A>abcdefgh\x83",
+       "<DT><A HREF=\"http://x/\" ADD_DATE=\"12345678\">日本</A>abcdefgh\uFFFD"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
