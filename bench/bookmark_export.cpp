@@ -46,6 +46,23 @@ constexpr std::string_view kWords[] = {
     "café", "Übersicht", "Straße", "日本語", "ニュース", "Новости", "über", "&amp;",
     "&quot;Live&quot;", "isn&#39;t", "–", "|", "-", "video", "music", "Open", "source",
     "project", "release", "notes", "v2.1", "GitHub", "Wiki", "Docs"};
+// The same in windows-1252: Western titles with accented letters and typographic marks, the
+// characters Latin-1 has no room for left out.
+constexpr std::string_view kWords1252[] = {
+    "How", "to", "the", "a", "Guide", "for", "and", "with", "Rust", "C++", "Python", "recipes",
+    "News", "Home", "Documentation", "API", "Reference", "Tutorial", "Best", "of", "2023",
+    "Review", "Blog", "Forum", "Question", "Answer", "Linux", "kernel", "build", "fast",
+    "Understanding", "memory", "Weather", "Maps", "Shop", "Sale", "travel", "Berlin", "Tokyo",
+    "caf\xE9", "\xDC" "bersicht", "Stra\xDF" "e", "r\xE9sum\xE9", "\x93Live\x94", "na\xEFve", "\xFC" "ber",
+    "&amp;", "&quot;Live&quot;", "isn&#39;t", "\x96", "|", "-", "video", "music", "Open",
+    "source", "project", "release", "notes", "v2.1", "GitHub", "Wiki", "Docs"};
+// And in Shift_JIS, as a Japanese system wrote it: most titles in Japanese.
+constexpr std::string_view kWordsShiftJis[] = {
+    "How", "to", "the", "Guide", "\x93\xFA\x96\x7B\x8C\xEA", "\x83\x6A\x83\x85\x81\x5B\x83\x58",
+    "\x93\x8C\x8B\x9E", "\x93\x56\x8B\x43", "\x83\x5C\x83\x74\x83\x67", "\x8C\x9F\x8D\xF5",
+    "\x83\x7A\x81\x5B\x83\x80", "\x83\x75\x83\x8D\x83\x4F", "\x90\x56\x95\xB7",
+    "\x8E\x91\x97\xBF", "\x93\xFC\x96\xE5", "\x8B\x4C\x8E\x96", "\x87\x40", "\x81\x79",
+    "\x81\x7A", "\xB6\xC0\xB6\xC5", "2023", "Linux", "API", "&amp;", "-", "|", "Wiki", "Docs"};
 constexpr std::string_view kSyllables[] = {
     "ex", "am", "ple", "net", "go", "zu", "ra", "tech", "info", "web", "blog", "shop",
     "pro", "ki", "lo", "ma", "dev", "hub", "ly", "sta", "cor", "vi", "no", "mon"};
@@ -85,7 +102,8 @@ class Random {
 
 class ExportWriter {
  public:
-  ExportWriter(std::FILE* file, std::uint64_t links) : file_(file), linksLeft_(links) {
+  ExportWriter(std::FILE* file, std::uint64_t links, ExportEncoding encoding)
+      : file_(file), linksLeft_(links), encoding_(encoding) {
     buffer_.reserve(kFlushAt + 64 * 1024);
     for (std::size_t i = 0; i < kDomainCount; ++i) domains_.push_back(makeDomain());
     for (std::size_t i = 0; i < kIconCount; ++i) icons_.push_back(makeIcon());
@@ -97,7 +115,12 @@ class ExportWriter {
     line(0, "<!-- This is an automatically generated file.");
     line(0, "     It will be read and overwritten.");
     line(0, "     DO NOT EDIT! -->");
-    line(0, "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">");
+    append("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=");
+    append(encoding_ == ExportEncoding::Utf8          ? "UTF-8"
+           : encoding_ == ExportEncoding::Windows1252 ? "windows-1252"
+                                                      : "Shift_JIS");
+    append("\">");
+    endLine();
     line(0, "<TITLE>Bookmarks</TITLE>");
     line(0, "<H1>Bookmarks</H1>");
     line(0, "<DL><p>");
@@ -202,7 +225,17 @@ class ExportWriter {
   void words(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) {
       if (i > 0) append(" ");
-      append(random_.pick(kWords));
+      switch (encoding_) {
+        case ExportEncoding::Utf8:
+          append(random_.pick(kWords));
+          break;
+        case ExportEncoding::Windows1252:
+          append(random_.pick(kWords1252));
+          break;
+        case ExportEncoding::ShiftJis:
+          append(random_.pick(kWordsShiftJis));
+          break;
+      }
     }
   }
 
@@ -259,6 +292,7 @@ class ExportWriter {
   Random random_{kSeed};
   std::FILE* file_;
   std::uint64_t linksLeft_;
+  ExportEncoding encoding_;
   std::uint64_t bytes_ = 0;
   std::string buffer_;
   std::vector<std::string> domains_;
@@ -267,13 +301,14 @@ class ExportWriter {
 
 }  // namespace
 
-std::uint64_t writeBookmarkExport(const fs::path& path, std::uint64_t links) {
+std::uint64_t writeBookmarkExport(const fs::path& path, std::uint64_t links,
+                                  ExportEncoding encoding) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
   std::uint64_t bytes = 0;
   bool written = false;
   try {
-    bytes = ExportWriter(file, links).write();
+    bytes = ExportWriter(file, links, encoding).write();
     written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
   } catch (...) {
     std::fclose(file);

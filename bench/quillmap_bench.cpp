@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRatioGoal = 1.5;
+constexpr double kLegacyGoal = 3.0;  // a legacy export against a UTF-8 export of its size
 constexpr long kMemoryGoalKiB = 1024;
 
 // How a conversion child ends when it did not convert.
@@ -59,6 +61,17 @@ struct SizeCase {
 constexpr SizeCase kSmall{"20 MB", 100'000};
 constexpr SizeCase kLarge{"200 MB", 1'000'000};
 
+// The encodings of the exports: UTF-8, and the two legacy encodings whose lines are all
+// decoded, a single-byte one and a multi-byte one.
+struct EncodingCase {
+  const char* name;  // empty for UTF-8, whose rows keep their plain labels
+  ExportEncoding encoding;
+};
+
+constexpr EncodingCase kEncodings[] = {{"", ExportEncoding::Utf8},
+                                       {"windows-1252", ExportEncoding::Windows1252},
+                                       {"Shift_JIS", ExportEncoding::ShiftJis}};
+
 // What one child process took.
 struct Run {
   double seconds;
@@ -66,7 +79,9 @@ struct Run {
 };
 
 struct Result {
-  const char* label;
+  std::string label;
+  const char* size;
+  const char* encoding;
   std::uint64_t inputBytes = 0;
   std::uint64_t outputBytes = 0;
   std::vector<double> conversion;
@@ -281,15 +296,18 @@ double median(std::vector<double> values) {
 
 // Warms the page cache with one conversion and one copy, then alternates the two `rounds`
 // times, removing their files after each.
-Result measure(const SizeCase& size, const fs::path& input, const fs::path& dir,
-               const fs::path& binDir, int rounds) {
+Result measure(const SizeCase& size, const EncodingCase& encoding, const fs::path& input,
+               const fs::path& dir, const fs::path& binDir, int rounds) {
   const std::string library = (binDir / "libquillcore.so").string();
   const std::string templatePath = (binDir / "source_normal.htm").string();
   const fs::path page = dir / ("page_" + input.stem().string() + ".htm");
   const fs::path copy = dir / ("copy_" + input.filename().string());
 
   Result result;
+  result.size = size.label;
+  result.encoding = encoding.name;
   result.label = size.label;
+  if (*encoding.name != '\0') result.label += std::string(" ") + encoding.name;
   result.inputBytes = fs::file_size(input);
   for (int round = 0; round <= rounds; ++round) {
     Run conversion = runConversion(library, input.string(), page.string(), templatePath);
@@ -304,8 +322,9 @@ Result measure(const SizeCase& size, const fs::path& input, const fs::path& dir,
     fs::remove(copy);
     Run floorRun = runFloor(input.string(), copy.string(), pageBytes);
     fs::remove(copy);
-    std::fprintf(stderr, "  %-6s %-8s conversion %.3f s (%ld KiB), copy %.3f s, floor %.3f s\n",
-                 size.label, round == 0 ? "warm-up" : ("round " + std::to_string(round)).c_str(),
+    std::fprintf(stderr, "  %-19s %-8s conversion %.3f s (%ld KiB), copy %.3f s, floor %.3f s\n",
+                 result.label.c_str(),
+                 round == 0 ? "warm-up" : ("round " + std::to_string(round)).c_str(),
                  conversion.seconds, conversion.maxRssKiB, copyRun.seconds, floorRun.seconds);
     if (round == 0) continue;
     result.outputBytes = pageBytes;
@@ -318,40 +337,77 @@ Result measure(const SizeCase& size, const fs::path& input, const fs::path& dir,
   return result;
 }
 
+// The UTF-8 result of the same size as `r`, or nullptr.
+const Result* utf8Twin(const std::vector<Result>& results, const Result& r) {
+  for (const Result& other : results) {
+    if (*other.encoding == '\0' && std::string_view(other.size) == r.size) return &other;
+  }
+  return nullptr;
+}
+
 void printReport(const std::vector<Result>& results, int rounds) {
   std::printf(
       "\nquillmap_bench: readAndWrite in a fresh process against dd bs=1M, "
       "medians of %d rounds, page cache warm\n\n",
       rounds);
-  std::printf("%-7s %14s %14s %13s %11s %8s %14s %12s\n", "size", "input bytes", "output bytes",
-              "conversion", "copy", "ratio", "peak RSS", "floor ratio");
+  std::printf("%-19s %14s %14s %13s %11s %8s %14s %12s %8s\n", "export", "input bytes",
+              "output bytes", "conversion", "copy", "ratio", "peak RSS", "floor ratio", "vs UTF-8");
   for (const Result& r : results) {
-    std::printf("%-7s %14ju %14ju %11.3f s %9.3f s %8.2f %10ld KiB %12.2f\n", r.label,
+    const Result* twin = utf8Twin(results, r);
+    std::printf("%-19s %14ju %14ju %11.3f s %9.3f s %8.2f %10ld KiB %12.2f", r.label.c_str(),
                 static_cast<std::uintmax_t>(r.inputBytes),
                 static_cast<std::uintmax_t>(r.outputBytes), median(r.conversion), median(r.copy),
                 median(r.ratio), r.peakRssKiB, median(r.floorRatio));
+    if (twin != nullptr) {
+      std::printf(" %8.2f\n", median(r.conversion) / median(twin->conversion));
+    } else {
+      std::printf(" %8s\n", "-");
+    }
   }
   std::printf(
       "\nfloor: one thread that reads 1 MB at a time, finds every line end with memchr and "
-      "writes\nas many bytes as the page has, against the same copy\n");
+      "writes\nas many bytes as the page has, against the same copy\n"
+      "vs UTF-8: the conversion's time against that of the UTF-8 export of the same size\n");
 
-  std::printf("\nGoal: conversion no slower than 1.5 times the copy (median ratio <= %.1f)\n",
+  std::printf("\nGoal: UTF-8 conversion no slower than 1.5 times the copy (median ratio <= %.1f)\n",
               kRatioGoal);
   for (const Result& r : results) {
+    if (*r.encoding != '\0') continue;
     double ratio = median(r.ratio);
-    std::printf("  %-7s ratio %.2f  %s\n", r.label, ratio, ratio <= kRatioGoal ? "PASS" : "MISS");
+    std::printf("  %-19s ratio %.2f  %s\n", r.label.c_str(), ratio,
+                ratio <= kRatioGoal ? "PASS" : "MISS");
   }
   std::printf(
-      "Goal: peak memory of the 20 MB and 200 MB conversions within 1 MB "
+      "Goal: a legacy export converts within %.0f times the time of a UTF-8 export of its "
+      "size\n",
+      kLegacyGoal);
+  for (const Result& r : results) {
+    const Result* twin = utf8Twin(results, r);
+    if (*r.encoding == '\0' || twin == nullptr) continue;
+    double ratio = median(r.conversion) / median(twin->conversion);
+    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
+                ratio <= kLegacyGoal ? "PASS" : "MISS");
+  }
+  std::printf(
+      "Goal: peak memory of the 20 MB and 200 MB conversions of each encoding within 1 MB "
       "(%ld KiB) of each other\n",
       kMemoryGoalKiB);
-  if (results.size() == 2) {
-    long difference = std::labs(results[1].peakRssKiB - results[0].peakRssKiB);
-    std::printf("  difference %ld KiB  %s\n", difference,
-                difference <= kMemoryGoalKiB ? "PASS" : "MISS");
-  } else {
-    std::printf("  not measured: needs --sizes both\n");
+  bool compared = false;
+  for (const Result& large : results) {
+    if (std::string_view(large.size) != kLarge.label) continue;
+    for (const Result& small : results) {
+      if (std::string_view(small.size) != kSmall.label ||
+          std::string_view(small.encoding) != large.encoding) {
+        continue;
+      }
+      long difference = std::labs(large.peakRssKiB - small.peakRssKiB);
+      std::printf("  %-19s difference %ld KiB  %s\n",
+                  *large.encoding == '\0' ? "UTF-8" : large.encoding, difference,
+                  difference <= kMemoryGoalKiB ? "PASS" : "MISS");
+      compared = true;
+    }
   }
+  if (!compared) std::printf("  not measured: needs --sizes both\n");
 }
 
 int runBenchmark(const Options& options) {
@@ -364,19 +420,31 @@ int runBenchmark(const Options& options) {
   if (::access("/bin/dd", X_OK) != 0) throw std::runtime_error("/bin/dd is missing");
 
   WorkDir dir(options.keep);
-  std::vector<std::pair<SizeCase, fs::path>> cases;
-  if (options.small) cases.emplace_back(kSmall, dir.path() / "bookmarks_20mb.html");
-  if (options.large) cases.emplace_back(kLarge, dir.path() / "bookmarks_200mb.html");
+  struct Case {
+    SizeCase size;
+    EncodingCase encoding;
+    fs::path input;
+  };
+  std::vector<Case> cases;
+  for (const EncodingCase& encoding : kEncodings) {
+    std::string suffix = *encoding.name == '\0' ? "" : std::string("_") + encoding.name;
+    if (options.small) {
+      cases.push_back({kSmall, encoding, dir.path() / ("bookmarks_20mb" + suffix + ".html")});
+    }
+    if (options.large) {
+      cases.push_back({kLarge, encoding, dir.path() / ("bookmarks_200mb" + suffix + ".html")});
+    }
+  }
 
   // All inputs first, so that every conversion child starts from the same parent.
-  for (const auto& [size, input] : cases) {
-    std::fprintf(stderr, "quillmap_bench: writing %s (%ju links)\n", input.c_str(),
-                 static_cast<std::uintmax_t>(size.links));
-    writeBookmarkExport(input, size.links);
+  for (const Case& c : cases) {
+    std::fprintf(stderr, "quillmap_bench: writing %s (%ju links)\n", c.input.c_str(),
+                 static_cast<std::uintmax_t>(c.size.links));
+    writeBookmarkExport(c.input, c.size.links, c.encoding.encoding);
   }
   std::vector<Result> results;
-  for (const auto& [size, input] : cases) {
-    results.push_back(measure(size, input, dir.path(), binDir, options.rounds));
+  for (const Case& c : cases) {
+    results.push_back(measure(c.size, c.encoding, c.input, dir.path(), binDir, options.rounds));
   }
   printReport(results, options.rounds);
   return 0;

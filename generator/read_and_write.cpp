@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "code_page.h"
 #include "convert.h"
 #include "line_reader.h"
 #include "page_file.h"
 #include "page_stream.h"
 #include "page_writer.h"
 #include "quillcore.h"
+#include "text_decoder.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ bool convert(const char* inputPath, const char* outputPath, const char* template
   if (!copyTemplate(page, templatePath)) return false;
 
   LineReader reader(bookmarks.get());
-  if (!convertLines(reader, page)) return false;
+  if (!convertLines(reader, page, encodingForCodePage(systemCodePage()))) return false;
   bookmarks.reset();
   if (!page.flush()) return false;
   return pending.placeAt(outputPath);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "classifier.h"
 #include "convert.h"
@@ -167,7 +168,8 @@ std::string structureFault(std::string_view bookmarks, std::string_view page) {
 
 }  // namespace
 
-bool convertInMemory(std::string_view bookmarks, std::size_t readSize, std::string& page) {
+bool convertInMemory(std::string_view bookmarks, std::size_t readSize, std::string& page,
+                     Encoding fallback) {
   nestingDepth = 1;
   folderSerial = 0;
   page.clear();
@@ -178,20 +180,25 @@ bool convertInMemory(std::string_view bookmarks, std::size_t readSize, std::stri
   PageStream stream(output.get());
   stream.write(kCheckTemplate);
   LineReader reader(input.get(), readSize);
-  bool converted = convertLines(reader, stream);
+  bool converted = convertLines(reader, stream, fallback);
   return stream.flush() && converted;
 }
 
-std::string pageFault(std::string_view bookmarks, std::string_view page) {
+std::string pageFault(std::string_view bookmarks, std::string_view page, Encoding fallback) {
   std::string fault = structureFault(bookmarks, page);
   if (!fault.empty()) return fault;
-  std::string expected = std::string(kCheckTemplate) + referenceTreeLines(bookmarks);
+  std::optional<std::string> tree = referenceTreeLines(bookmarks, fallback);
+  if (!tree) return "the reference refuses the file, the library converts it";
+  std::string expected = std::string(kCheckTemplate) + *tree;
   if (page != expected) return difference(page, expected);
   return {};
 }
 
-std::string checkConversion(std::string_view bookmarks, std::size_t readSize) {
+std::string checkConversion(std::string_view bookmarks, std::size_t readSize, Encoding fallback) {
   std::string page;
-  if (!convertInMemory(bookmarks, readSize, page)) return "the conversion failed";
-  return pageFault(bookmarks, page);
+  bool refused = !referenceTreeLines(bookmarks, fallback);
+  if (!convertInMemory(bookmarks, readSize, page, fallback)) {
+    return refused ? std::string() : "the conversion failed";
+  }
+  return pageFault(bookmarks, page, fallback);
 }

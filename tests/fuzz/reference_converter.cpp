@@ -1,6 +1,8 @@
 // The conversion rules once more, with plain loops and std::string.
 #include "reference_converter.h"
 
+#include "reference_decoding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -109,13 +111,16 @@ std::string indent(std::int64_t units) {
 
 }  // namespace
 
-std::string referenceTreeLines(std::string_view bookmarks) {
+std::optional<std::string> referenceTreeLines(std::string_view bookmarks, Encoding fallback) {
+  if (refusedByMark(bookmarks)) return std::nullopt;
+  ReferenceDecoding decoding(fallback);
+  decoding.start(bookmarks);
   std::string page;
   std::int64_t depth = 1;
   std::int64_t folders = 0;
   for (std::string line : splitLines(bookmarks)) {
-    // A zero byte ends the line for everything that reads it.
-    line = line.substr(0, line.find('\0'));
+    // A zero byte ends the line for everything that reads it; the rest is read as UTF-8.
+    line = decoding.line(line.substr(0, line.find('\0')));
 
     std::string lowered = lowerCase(line);
 
@@ -146,6 +151,8 @@ std::string referenceTreeLines(std::string_view bookmarks) {
         break;
       }
     }
+
+    if (isLink || heading != std::string::npos) decoding.bookmarkLine();
 
     if (isLink) {
       if (title.empty()) {

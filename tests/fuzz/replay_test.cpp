@@ -48,6 +48,10 @@ TEST(FuzzReplayTest, SeedsAndFindings) {
       EXPECT_EQ(checkConversion(bookmarks, readSize), "")
           << input.string() << ", read size " << readSize;
     }
+    for (Encoding fallback : kFallbacks) {
+      EXPECT_EQ(checkConversion(bookmarks, 7, fallback), "")
+          << input.string() << ", fallback " << static_cast<int>(fallback);
+    }
   }
 }
 
@@ -63,7 +67,8 @@ TEST(FuzzReplayTest, ReferenceMatchesGoldenPages) {
       SCOPED_TRACE(input.string());
       fs::path expected = input;
       expected.replace_extension(".expected.htm");
-      EXPECT_EQ(templatePage + referenceTreeLines(readFile(input)), readFile(expected));
+      EXPECT_EQ(templatePage + referenceTreeLines(readFile(input)).value_or("<refused>"),
+                readFile(expected));
       ++compared;
     }
   }
