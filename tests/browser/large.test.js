@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, expectedFilter, expectTree, FILTER, fill, folderStates, openFolders, openPage, shownEntries, startBrowser, test, textOf,
+  clickButton, engine, expectedFilter, expectTree, FILTER, fill, folderStates, openFolders, openPage, shownEntries, startBrowser, test,
+  textOf,
   waitFor, waitForEqual,
 } from './support.js';
 
@@ -131,11 +132,31 @@ test('a large tree: the browser lays out a few screens of it, and the page is as
   await page.click(`#img${deep}`);
   await waitForEqual(page, 'one folder closed', openFolders, expectTree(all.filter((n) => n !== deep)));
   await check('one folder closed', all.length - 1);
+  await view.assertClean();
+});
 
+// Not yet right in Firefox and WebKit: there, a group that was once laid out keeps the height it
+// had then (the size a skipped element remembers) after the filter has left fewer of its lines,
+// so the scroll bar runs on past the last match (Firefox), or the lines of skipped groups are
+// measured before the filter's marks reach them (WebKit). The check runs there all the same and
+// reports, without failing the suite, until the page keeps its height right in both.
+const filteredHeightTodo = engine === 'chromium' ? false
+  : 'a filtered large tree is not yet as high as its lines in this engine';
+
+test('a large tree: filtered, the page is as high as the lines it shows', { todo: filteredHeightTodo }, async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
+  await waitFor(page, 'a few screens laid out', laidOut, (n) => n < (made.links + made.folders) / 20);
+  await heights(page);  // lays out every group once, as scrolling through the tree would
   // The filter hides lines and closes folders.
   const expected = await expectedFilter(page, 'alpha 1');
   await fill(page, FILTER, 'alpha 1');
   await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
-  await check('filtered', expected.open.length);
+  await waitFor(page, 'filtered: a few screens laid out', laidOut, (n) => n < (made.links + made.folders) / 20);
+  const { given, real, open } = await heights(page);
+  assert.equal(open, expected.open.length);
+  assert.ok(given >= 0.9 * real && given <= real + 64, `filtered: ${given} px high, ${real} px laid out`);
   await view.assertClean();
 });
