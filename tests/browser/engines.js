@@ -222,10 +222,12 @@ function freePort() {
 let ownDisplay = null;
 async function display() {
   if (process.env.DISPLAY) return { name: process.env.DISPLAY, stop: () => {} };
-  if (ownDisplay) return ownDisplay;
-  // Xvfb picks a free display number and writes it on the pipe once it accepts clients. It also
-  // ends when its last client leaves (-terminate), should this process be killed first.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-terminate', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+  if (ownDisplay && ownDisplay.running()) return ownDisplay;
+  // Xvfb picks a free display number and writes it on the pipe once it accepts clients. It is
+  // not told to end when its last client leaves: a run that closes every browser and then opens
+  // another (the benchmark, size after size) would find the display gone, and MiniBrowser would
+  // wait for it for good.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   let written = '';
   xvfb.stdio[3].on('data', (data) => { written += data; });
@@ -238,7 +240,7 @@ async function display() {
   // It must not keep this process alive: it ends with it.
   xvfb.stdio[3].destroy();
   xvfb.unref();
-  ownDisplay = { name: `:${number}`, stop };
+  ownDisplay = { name: `:${number}`, stop, running: () => xvfb.exitCode === null && xvfb.signalCode === null };
   return ownDisplay;
 }
 
@@ -266,10 +268,18 @@ async function launchWebKit(profileDir) {
       });
       const args = ['--automation', `--proxy=http://127.0.0.1:${trapPort}`, '--ignore-host='];
       if (colorScheme === 'dark') args.push('--dark-mode');
-      const driver = await new Builder().usingServer(url).withCapabilities({
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: programs.miniBrowser, args },
-      }).build();
+      // A MiniBrowser that cannot start (no display, say) leaves the session request waiting
+      // for good: it fails after a minute instead.
+      let timer;
+      const driver = await Promise.race([
+        new Builder().usingServer(url).withCapabilities({
+          browserName: 'MiniBrowser',
+          'webkitgtk:browserOptions': { binary: programs.miniBrowser, args },
+        }).build(),
+        new Promise((_, reject) => {
+          timer = setTimeout(() => { end(); reject(new Error('MiniBrowser did not start within 60 s')); }, 60000);
+        }),
+      ]).finally(() => clearTimeout(timer));
       await driver.manage().setTimeouts({ script: 120000, pageLoad: 120000 });
       // The window's chrome: what the window is larger than its page.
       await driver.get('about:blank');
