@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, engine, expectedFilter, expectTree, FILTER, fill, folderStates, openFolders, openPage, shownEntries, startBrowser, test,
+  clickButton, engine, expectedFilter, expectTree, FILTER, fill, filterAsRead, folderStates, openFolders, openPage, shownEntries,
+  startBrowser, test,
   textOf,
   waitFor, waitForEqual,
 } from './support.js';
@@ -61,11 +62,7 @@ test('a large tree: the filter shows the matches, their folders and what matchin
     const summary = await status();
     // A title word, a folder name, part of an address, a word with an entity, and no match.
     for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
-      const expected = await expectedFilter(page, query);
-      await fill(page, FILTER, query);
-      await waitForEqual(page, `the status for "${query}"`, status, expected.status);
-      // The pictures' src attributes may follow a few frames later.
-      await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
+      const expected = await filterAsRead(page, query);
       assert.deepEqual(await shownEntries(page), expected.entries, query);
     }
     await fill(page, FILTER, '');

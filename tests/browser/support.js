@@ -296,3 +296,16 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
     status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
   };
 }, query);
+
+/**
+ * Types `query` into the filter and waits until the status and the open folders are what the
+ * plain reading of the rule (expectedFilter) gives. Returns that reading, for the entries.
+ */
+export async function filterAsRead(page, query) {
+  const expected = await expectedFilter(page, query);
+  await fill(page, FILTER, query);
+  await waitForEqual(page, `the status for "${query}"`, () => textOf(page, '#qm-status'), expected.status);
+  // The pictures' src attributes may follow a few frames later.
+  await waitForEqual(page, `the folders for "${query}"`, openFolders, expectTree(expected.open));
+  return expected;
+}
