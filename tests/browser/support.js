@@ -156,11 +156,11 @@ export function waitForEqual(page, what, read, expected) {
  * A large tree lays out only the groups of lines near the screen: in a group far from it
  * (qm-far) every line is out of the layout, so that checkVisibility() there says nothing of
  * what the tree shows. The readings below put this style in for the moment they read, which
- * lays those lines out as the group would if it were near: the lines the filter leaves and the
- * blocks that are open. Every mark they go by is the page's own.
+ * lays such a group out as if it were near; what then shows inside it (the lines the filter
+ * leaves, the blocks that are open) goes by the page's own marks.
  */
-const LAY_OUT_FAR = `.qm-chunk.qm-far { height: auto !important; }
-.qm-chunk.qm-far > a:not(.qm-out), .qm-chunk.qm-far > div:not([style*="none"]) { display: block !important; }`;
+const LAY_OUT_FAR = `main .qm-chunk.qm-far { height: auto !important; }
+main .qm-chunk.qm-far > .qm-lines { display: block !important; }`;
 
 /** Runs read() in the page with every group laid out (LAY_OUT_FAR). Its source is put in the page. */
 export const readLaidOut = (page, read, arg) => page.evaluate(([css, source, arg]) => {
