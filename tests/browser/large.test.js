@@ -53,6 +53,22 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await view.assertClean();
 });
 
+test('a large tree: Tab walks the expanded tree line by line, past what was far from the screen', async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
+  const lines = await shownEntries(page);
+  await page.evaluate(() => document.querySelector('main a[href]').focus());
+  // Keys come faster than the window scrolls after the focus (smoothly): some ten screens.
+  const focused = [];
+  for (let i = 1; i <= 300; i++) {
+    await page.press('Tab');
+    focused.push(await page.evaluate(() => document.activeElement.textContent));
+  }
+  assert.deepEqual(focused, lines.slice(1, 301));
+  await view.assertClean();
+});
 
 test('a large tree: the filter shows the matches, their folders and what matching folders hold',
   async () => {
