@@ -79,7 +79,8 @@ test('a large tree: the filter shows the matches, their folders and what matchin
     // A title word, a folder name, part of an address, a word with an entity, and no match.
     for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
       const expected = await filterAsRead(page, query);
-      assert.deepEqual(await shownEntries(page), expected.entries, query);
+      // Far from the screen, the lines' marks follow a few frames later.
+      await waitForEqual(page, `the entries for "${query}"`, shownEntries, expected.entries);
     }
     await fill(page, FILTER, '');
     await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
@@ -154,6 +155,7 @@ test('a large tree: filtered, the page is as high as the lines it shows', async 
   const expected = await expectedFilter(page, 'alpha 1');
   await fill(page, FILTER, 'alpha 1');
   await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
+  await waitForEqual(page, 'the entries of the filter', shownEntries, expected.entries);
   await waitFor(page, 'filtered: a few screens laid out', laidOut, (n) => n < (made.links + made.folders) / 20);
   const { given, real, line, open } = await heights(page);
   assert.equal(open, expected.open.length);
