@@ -9,8 +9,8 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, engine, expectedFilter, expectTree, FILTER, fill, filterAsRead, folderStates, openFolders, openPage, shownEntries,
-  startBrowser, test,
+  clickButton, expectedFilter, expectTree, FILTER, fill, filterAsRead, folderStates, openFolders, openPage, shownEntries,
+  readLaidOut, startBrowser, test,
   textOf,
   waitFor, waitForEqual,
 } from './support.js';
@@ -53,6 +53,22 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await view.assertClean();
 });
 
+test('a large tree: Tab walks the expanded tree line by line, past what was far from the screen', async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
+  const lines = await shownEntries(page);
+  await page.evaluate(() => document.querySelector('main a[href]').focus());
+  // Keys come faster than the window scrolls after the focus (smoothly): some ten screens.
+  const focused = [];
+  for (let i = 1; i <= 300; i++) {
+    await page.press('Tab');
+    focused.push(await page.evaluate(() => document.activeElement.textContent));
+  }
+  assert.deepEqual(focused, lines.slice(1, 301));
+  await view.assertClean();
+});
 
 test('a large tree: the filter shows the matches, their folders and what matching folders hold',
   async () => {
@@ -63,7 +79,8 @@ test('a large tree: the filter shows the matches, their folders and what matchin
     // A title word, a folder name, part of an address, a word with an entity, and no match.
     for (const query of ['alpha 1', 'tools', 'hub.io/', 'isn\'t', 'café', 'zz no such']) {
       const expected = await filterAsRead(page, query);
-      assert.deepEqual(await shownEntries(page), expected.entries, query);
+      // Far from the screen, the lines' marks follow a few frames later.
+      await waitForEqual(page, `the entries for "${query}"`, shownEntries, expected.entries);
     }
     await fill(page, FILTER, '');
     await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
@@ -72,30 +89,25 @@ test('a large tree: the filter shows the matches, their folders and what matchin
   });
 
 /**
- * The page's height as the browser has it now, while it skips what is off screen, against its
- * height with everything laid out (the scroll bar's truth), in pixels, and the number of open
- * blocks.
+ * The page's height as the browser has it now, with the groups far from the screen standing in
+ * for their lines, against its height with every line laid out (the scroll bar's truth), in
+ * pixels, the height of one line, and the number of open blocks.
  */
-const heights = (page) => page.evaluate(() => {
-  const given = document.documentElement.scrollHeight;
-  // What the browser may skip (content-visibility: auto) laid out; what is hidden stays so.
-  const skippable = [...document.querySelectorAll('*')]
-    .filter((el) => getComputedStyle(el).contentVisibility === 'auto');
-  const before = skippable.map((el) => el.style.getPropertyValue('content-visibility'));
-  const priority = skippable.map((el) => el.style.getPropertyPriority('content-visibility'));
-  for (const el of skippable) el.style.setProperty('content-visibility', 'visible', 'important');
-  const real = document.documentElement.scrollHeight;
-  skippable.forEach((el, i) => {
-    if (before[i]) el.style.setProperty('content-visibility', before[i], priority[i]);
-    else el.style.removeProperty('content-visibility');
-  });
-  const open = [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length;
-  return { given, real, open };
-});
+const heights = async (page) => {
+  const { given, line } = await page.evaluate(() => ({
+    given: document.documentElement.scrollHeight,
+    line: [...document.querySelectorAll('a.qm-link')].find((a) => a.checkVisibility()).offsetHeight,
+  }));
+  const { real, open } = await readLaidOut(page, () => ({
+    real: document.documentElement.scrollHeight,
+    open: [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length,
+  }));
+  return { given, real, line, open };
+};
 
-/** The entries the browser lays out now: those in no block that it skips. */
+/** The entries the browser lays out now. */
 const laidOut = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
-  .filter((a) => a.checkVisibility({ contentVisibilityAuto: true })).length);
+  .filter((a) => a.checkVisibility()).length);
 
 test('a large tree: the browser lays out a few screens of it, and the page is as high as its lines', async () => {
   const view = await openPage(browser, large);
@@ -105,8 +117,8 @@ test('a large tree: the browser lays out a few screens of it, and the page is as
     // The screen shows some 25 lines: whatever is open, the browser lays out a few screens of
     // them, never a large part of the tree.
     await waitFor(page, `${what}: a few screens laid out`, laidOut, (n) => n < (made.links + made.folders) / 20);
-    // What it skips takes the room its lines take, so the scroll bar tells the truth: at most
-    // a tenth less (long titles wrap onto a second line) and never more than two lines over.
+    // What it leaves out takes the room its lines take, so the scroll bar tells the truth: at
+    // most a tenth less (long titles wrap onto a second line) and never more than two lines over.
     const { given, real, open } = await heights(page);
     assert.equal(open, expectedOpen, what);
     assert.ok(given >= 0.9 * real && given <= real + 64, `${what}: ${given} px high, ${real} px laid out`);
@@ -132,28 +144,21 @@ test('a large tree: the browser lays out a few screens of it, and the page is as
   await view.assertClean();
 });
 
-// Not yet right in Firefox and WebKit: there, a group that was once laid out keeps the height it
-// had then (the size a skipped element remembers) after the filter has left fewer of its lines,
-// so the scroll bar runs on past the last match (Firefox), or the lines of skipped groups are
-// measured before the filter's marks reach them (WebKit). The check runs there all the same and
-// reports, without failing the suite, until the page keeps its height right in both.
-const filteredHeightTodo = engine === 'chromium' ? false
-  : 'a filtered large tree is not yet as high as its lines in this engine';
-
-test('a large tree: filtered, the page is as high as the lines it shows', { todo: filteredHeightTodo }, async () => {
+test('a large tree: filtered, the page is as high as the lines it shows', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
   await waitFor(page, 'a few screens laid out', laidOut, (n) => n < (made.links + made.folders) / 20);
-  await heights(page);  // lays out every group once, as scrolling through the tree would
+  await heights(page);  // lays out every line once, as scrolling through the tree would
   // The filter hides lines and closes folders.
   const expected = await expectedFilter(page, 'alpha 1');
   await fill(page, FILTER, 'alpha 1');
   await waitForEqual(page, 'the folders of the filter', openFolders, expectTree(expected.open));
+  await waitForEqual(page, 'the entries of the filter', shownEntries, expected.entries);
   await waitFor(page, 'filtered: a few screens laid out', laidOut, (n) => n < (made.links + made.folders) / 20);
-  const { given, real, open } = await heights(page);
+  const { given, real, line, open } = await heights(page);
   assert.equal(open, expected.open.length);
-  assert.ok(given >= 0.9 * real && given <= real + 64, `filtered: ${given} px high, ${real} px laid out`);
+  assert.ok(Math.abs(given - real) <= 2 * line, `filtered: ${given} px high, ${real} px laid out, lines of ${line} px`);
   await view.assertClean();
 });

@@ -153,12 +153,34 @@ export function waitForEqual(page, what, read, expected) {
 }
 
 /**
+ * A large tree lays out only the groups of lines near the screen: in a group far from it
+ * (qm-far) every line is out of the layout, so that checkVisibility() there says nothing of
+ * what the tree shows. The readings below put this style in for the moment they read, which
+ * lays such a group out as if it were near; what then shows inside it (the lines the filter
+ * leaves, the blocks that are open) goes by the page's own marks.
+ */
+const LAY_OUT_FAR = `main .qm-chunk.qm-far { height: auto !important; }
+main .qm-chunk.qm-far > .qm-lines { display: block !important; }`;
+
+/** Runs read() in the page with every group laid out (LAY_OUT_FAR). Its source is put in the page. */
+export const readLaidOut = (page, read, arg) => page.evaluate(([css, source, arg]) => {
+  const style = document.createElement('style');
+  style.textContent = css;
+  document.head.append(style);
+  try {
+    return new Function(`return (${source});`)()(arg);
+  } finally {
+    style.remove();
+  }
+}, [LAY_OUT_FAR, read.toString(), arg]);
+
+/**
  * The folders in page order: { n, title, shown, visible, picture, expanded } where shown is the
  * block's own display setting, visible whether it is on screen (its folders above it open too),
  * picture the image's src attribute and expanded the anchor's aria-expanded attribute.
  */
 export function folderStates(page) {
-  return page.evaluate(() => {
+  return readLaidOut(page, () => {
     const folderLink = /Display\('([^']*)'\);\s*ImageChange\('([^']*)'\)/;
     const states = [];
     for (const a of document.querySelectorAll('a[href]')) {
@@ -181,7 +203,7 @@ export function folderStates(page) {
 
 /** The titles of the tree's entries (folders and links) that are on screen, in page order. */
 export function visibleTitles(page) {
-  return page.evaluate(() => [...document.querySelectorAll('a[href]')]
+  return readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
     .filter((a) => a.checkVisibility())
     .map((a) => a.innerText.trim()));
 }
@@ -249,7 +271,7 @@ export const attributeOf = (page, selector, name) => page.evaluate(([selector, n
   document.querySelector(selector)?.getAttribute(name) ?? null, [selector, name]);
 
 /** The text of the tree's entries on screen, in page order. */
-export const shownEntries = (page) => page.evaluate(() => [...document.querySelectorAll('a[href]')]
+export const shownEntries = (page) => readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
   .filter((a) => a.checkVisibility()).map((a) => a.textContent));
 
 /**
