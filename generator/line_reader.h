@@ -1,19 +1,28 @@
 // Cuts a byte stream into lines by the text-mode rules every platform gets alike: a CR LF pair
 // or a lone LF ends a line, a lone CR is an ordinary byte, a byte 0x1A ends the input, and
 // nothing else is translated.
+//
+// A file longer than one read is read ahead on a thread of its own, into a few buffers of one
+// read each, while the caller works through the lines of the buffer before; the memory used
+// stays the same whatever the size of the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 class LineReader {
  public:
   static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
 
-  // Reads from `file` (opened in binary mode, owned by the caller) `chunkSize` bytes at a time.
+  // Reads from `file` (opened in binary mode, owned by the caller, open until the reader is
+  // destroyed) `chunkSize` bytes at a time.
   explicit LineReader(std::FILE* file, std::size_t chunkSize = kDefaultChunk);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // The next line without its line end, zero-terminated in a writable buffer that stays valid
   // until the next call, its length in `length`. A zero byte inside the line is kept (and so
@@ -31,6 +40,8 @@ class LineReader {
   bool failed() const { return failed_; }
 
  private:
+  struct ReadAhead;
+
   // Ends the line that starts at begin_ at the LF at `lineFeed`.
   char* cutLine(char* lineFeed, std::size_t* length) {
     char* line = begin_;
@@ -46,17 +57,17 @@ class LineReader {
 
   // next() for a line that is not yet read whole: reads on until it is, or the input ends.
   char* nextAfterFill(std::size_t* length);
+  // The unfinished line, the last of the input, or nullptr when there is none or a read failed.
+  char* lastLine(std::size_t* length);
 
-  // Keeps the unread bytes and appends the next chunk after them. False when no byte came.
-  bool fill();
-
-  std::FILE* file_;
-  std::size_t chunk_;
-  std::unique_ptr<char[]> storage_;
-  std::size_t capacity_ = 0;  // bytes in storage_
-  char* front_ = nullptr;     // the first byte of storage_ on a page boundary
-  char* begin_ = nullptr;     // first unread byte
-  char* end_ = nullptr;       // one past the last byte read; a spare byte always follows it
-  bool atEnd_ = false;        // end of file, an end-of-file byte or a read error: read no more
+  std::unique_ptr<ReadAhead> ahead_;
+  // A line longer than the room for carrying it over is gathered here; it also holds the last
+  // line of the input when that one is so long.
+  std::string longLine_;
+  bool inLongLine_ = false;  // the unfinished line is longLine_, and no buffer is held
+  bool holding_ = false;     // begin_ and end_ lie in a buffer taken and not yet given back
+  char noBytes_[1] = {};     // stands for a buffer before the first read
+  char* begin_ = noBytes_;   // first unread byte of the buffer in hand
+  char* end_ = noBytes_;     // one past its last byte read; a spare byte always follows it
   bool failed_ = false;
 };

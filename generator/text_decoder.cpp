@@ -46,8 +46,22 @@ char* putUtf8(char* out, char32_t c) {
   return out;
 }
 
-// The first byte from `p` on that is not ASCII, or `end`.
+// Whether any of the 32 bytes at `p` is not ASCII. Four separate loads: bytes copied into an
+// array first would be stored and loaded again, which stalls.
+bool anyNonAscii32(const unsigned char* p) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::uint64_t a, b, c, d;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&c, p + 16, 8);
+  std::memcpy(&d, p + 24, 8);
+  return ((a | b | c | d) & kHighBits) != 0;
+}
+
+// The first byte from `p` on that is not ASCII, or `end`. Most of a bookmark line is ASCII
+// (addresses, attributes, favicon data), so it goes 32 bytes at a time, then 8.
 const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
+  while (end - p >= 32 && !anyNonAscii32(p)) p += 32;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     while (end - p >= 8) {
@@ -478,15 +492,9 @@ bool isValidUtf8(std::string_view text) {
   const unsigned char* p = start;
   const unsigned char* end = p + text.size();
   while (p != end) {
-    // ASCII goes 32 bytes at a time: only the high bits are looked at. A zero byte is ASCII
-    // too; it matters only when something after it is not UTF-8, which is looked at below.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 32) {
-      std::uint64_t words[4];
-      std::memcpy(words, p, sizeof words);
-      if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
-      p += 32;
-    }
+    // ASCII is passed over many bytes at a time: only the high bits are looked at. A zero
+    // byte is ASCII too; it matters only when something after it is not UTF-8, which is
+    // looked at below.
     p = firstNonAscii(p, end);
     if (p == end) break;
     const unsigned char* at = p;
