@@ -124,8 +124,8 @@ std::int32_t stepped(std::int32_t value, std::int32_t by) {
                                    static_cast<std::uint32_t>(by));
 }
 
-// The title of a link whose own text is empty: its address, with the angle brackets written as
-// references so that it always shows as text.
+}  // namespace
+
 void addressAsTitle(std::string& title, std::string_view url) {
   title.clear();
   for (char c : url) {
@@ -138,8 +138,6 @@ void addressAsTitle(std::string& title, std::string_view url) {
     }
   }
 }
-
-}  // namespace
 
 std::string_view quotedValue(const char* at, const char*& after) {
   if (*at == '"' || *at == '\'') {
@@ -166,7 +164,7 @@ std::string_view elementText(const char* at) {
   }
 }
 
-LineKind classifyLine(BookmarkEntry& entry, const char* line) {
+LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
   // One walk from '<' to '<'. The first anchor with an HREF decides at once; otherwise the
   // walk notes the first heading and whether the line opens or closes a list. An anchor
   // without HREF is passed over whole, so that the next anchor is looked for after its start
@@ -181,14 +179,10 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
         if (p >= nextAnchorFrom && isTagName(p + 1, "a")) {
           StartTag tag = readStartTag(p + 2);
           if (tag.hasHref) {
-            entry.url.assign(tag.href);
-            std::string_view text = elementText(tag.contentStart);
-            if (text.empty()) {
-              addressAsTitle(entry.title, entry.url);
-            } else {
-              entry.title.assign(text);
-            }
-            entry.depth = nestingDepth;
+            finds.url = tag.href;
+            finds.title = elementText(tag.contentStart);
+            finds.titleIsAddress = finds.title.empty();
+            finds.depth = nestingDepth;
             return LineKind::Link;
           }
           nextAnchorFrom = tag.contentStart;
@@ -209,8 +203,8 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
   }
   if (heading != nullptr) {
     nestingDepth = stepped(nestingDepth, 1);
-    entry.title.assign(elementText(readStartTag(heading + 3).contentStart));
-    entry.depth = nestingDepth;
+    finds.title = elementText(readStartTag(heading + 3).contentStart);
+    finds.depth = nestingDepth;
     return LineKind::Folder;
   }
   // A line that opens a list is never a list end, even if it closes one as well.
@@ -220,4 +214,22 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
     return LineKind::ListClose;
   }
   return LineKind::Ignored;
+}
+
+LineKind classifyLine(BookmarkEntry& entry, const char* line) {
+  LineFinds finds;
+  LineKind kind = classifyLineInPlace(finds, line);
+  if (kind == LineKind::Link) {
+    entry.url.assign(finds.url);
+    if (finds.titleIsAddress) {
+      addressAsTitle(entry.title, entry.url);
+    } else {
+      entry.title.assign(finds.title);
+    }
+    entry.depth = finds.depth;
+  } else if (kind == LineKind::Folder) {
+    entry.title.assign(finds.title);
+    entry.depth = finds.depth;
+  }
+  return kind;
 }

@@ -49,3 +49,20 @@ std::string_view elementText(const char* at);
 // Classifies one line, a zero-terminated text (a zero byte ends what is seen of it), and fills
 // `entry` as the line's kind says. The line is only read.
 LineKind classifyLine(BookmarkEntry& entry, const char* line);
+
+// What classifying a line finds, left where it lies in the line: a Link sets url, title (or
+// titleIsAddress, when its own text is empty) and depth; a Folder sets title and depth.
+struct LineFinds {
+  std::string_view url;
+  std::string_view title;
+  bool titleIsAddress = false;
+  std::int32_t depth = 0;
+};
+
+// classifyLine without the copies: `finds` points into `line` and holds only what the kind
+// sets (see LineFinds).
+LineKind classifyLineInPlace(LineFinds& finds, const char* line);
+
+// The title of a link whose own text is empty: its address, with the angle brackets written as
+// references so that it always shows as text.
+void addressAsTitle(std::string& title, std::string_view url);

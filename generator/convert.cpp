@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "classifier.h"
@@ -35,12 +36,12 @@ class TreeWriter {
   TreeWriter(const TreeWriter&) = delete;
   TreeWriter& operator=(const TreeWriter&) = delete;
 
-  // Adds the record of a link, a folder or a list end.
-  void add(LineKind kind, const BookmarkEntry& entry) {
-    // A folder's tree lines show no address: the record leaves out the one it still holds.
-    std::string_view url = kind == LineKind::Link ? std::string_view(entry.url) : "";
-    std::string_view title = kind == LineKind::ListClose ? "" : std::string_view(entry.title);
-    Header header{kind, entry.depth, url.size(), title.size()};
+  // Adds the record of a link, a folder or a list end, copying its texts.
+  void add(LineKind kind, const LineFinds& finds) {
+    std::string_view url = kind == LineKind::Link ? finds.url : "";
+    std::string_view title = kind == LineKind::ListClose ? "" : finds.title;
+    bool titleIsAddress = kind == LineKind::Link && finds.titleIsAddress;
+    Header header{kind, finds.depth, titleIsAddress, url.size(), title.size()};
     std::size_t size = sizeof header + url.size() + title.size();
     Buffer* buffer = &buffers_[handed_ % kBuffers];
     if (size > buffer->capacity - buffer->used) {
@@ -78,6 +79,7 @@ class TreeWriter {
   struct Header {
     LineKind kind;
     std::int32_t depth;
+    bool titleIsAddress;
     std::size_t urlSize;
     std::size_t titleSize;
   };
@@ -115,6 +117,7 @@ class TreeWriter {
   }
 
   void writeRecords(Buffer& buffer) {
+    std::string addressTitle;
     const char* p = buffer.bytes.get();
     const char* end = p + buffer.used;
     while (p != end) {
@@ -124,6 +127,10 @@ class TreeWriter {
       std::string_view url(p, header.urlSize);
       std::string_view title(p + header.urlSize, header.titleSize);
       p += header.urlSize + header.titleSize;
+      if (header.titleIsAddress) {
+        addressAsTitle(addressTitle, url);
+        title = addressTitle;
+      }
       writeEntry(page_, header.kind, url, title, header.depth);
     }
     buffer.used = 0;
@@ -140,17 +147,16 @@ class TreeWriter {
 }  // namespace
 
 bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
-  // One record for the whole bookmark file: a line overwrites only what its kind sets.
-  BookmarkEntry entry;
   TextDecoder decoder(fallback);
   TreeWriter tree(page);
   std::size_t length = 0;
   while (char* line = bookmarks.next(&length)) {
     const char* text = decoder.decode(line, length);
     if (text == nullptr) return false;
-    LineKind kind = classifyLine(entry, text);
+    LineFinds finds;
+    LineKind kind = classifyLineInPlace(finds, text);
     if (kind == LineKind::Link || kind == LineKind::Folder) decoder.bookmarkSeen();
-    if (kind != LineKind::Ignored) tree.add(kind, entry);
+    if (kind != LineKind::Ignored) tree.add(kind, finds);
   }
   if (bookmarks.failed() || !tree.finish()) return false;
   writeTrailer(page);

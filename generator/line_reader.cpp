@@ -2,6 +2,7 @@
 // Linux read the same file the same way.
 #include "line_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -22,6 +23,13 @@ constexpr std::size_t kCarryRoom = 4 * kPageSize;
 // Buffers in turn: the one being cut into lines, and two being read ahead.
 constexpr std::size_t kBuffers = 3;
 
+// Line ends are noted as 32-bit offsets into a read, so no read is larger than this.
+constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+
+// The line ends noted per buffer: those of a megabyte of lines of 32 bytes on average. Should a
+// read hold more, the rest are looked for as the lines are cut.
+constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
+
 char* pageAligned(char* p) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
   return p + (kPageSize - address % kPageSize) % kPageSize;
@@ -37,12 +45,21 @@ struct LineReader::ReadAhead {
     std::size_t size = 0;   // bytes read into it
     bool last = false;      // nothing follows it: the end of the file, a 0x1A or a read error
     bool failed = false;    // a read error ended the input
+    // Where its LFs are, from `bytes` on, found when it was read: all of them when
+    // `allFound`, else as many as there is room for.
+    std::unique_ptr<std::uint32_t[]> lineFeeds;
+    std::size_t lineFeedCount = 0;
+    bool allFound = false;
   };
 
-  ReadAhead(std::FILE* input, std::size_t chunkSize) : file(input), chunk(chunkSize) {
+  ReadAhead(std::FILE* input, std::size_t chunkSize)
+      : file(input),
+        chunk(std::min(chunkSize, kLargestChunk)),
+        lineFeedRoom(std::min(chunk, kLineFeedRoom)) {
     for (Buffer& buffer : buffers) {
       buffer.storage.reset(new char[kPageSize + kCarryRoom + chunk + 1]);
       buffer.bytes = pageAligned(buffer.storage.get()) + kCarryRoom;
+      buffer.lineFeeds.reset(new std::uint32_t[lineFeedRoom]);
     }
   }
 
@@ -63,6 +80,19 @@ struct LineReader::ReadAhead {
       buffer.failed = false;
     }
     buffer.size = got;
+    // Finding the line ends here, on the reading thread, leaves the lines to the other.
+    const char* at = buffer.bytes;
+    const char* end = buffer.bytes + got;
+    std::size_t count = 0;
+    while (count < lineFeedRoom) {
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      if (found == nullptr) break;
+      at = static_cast<const char*>(found);
+      buffer.lineFeeds[count++] = static_cast<std::uint32_t>(at - buffer.bytes);
+      ++at;
+    }
+    buffer.lineFeedCount = count;
+    buffer.allFound = count < lineFeedRoom;
   }
 
   // The reading thread: fills the buffers after the first in turn, until the input ends or the
@@ -98,6 +128,7 @@ struct LineReader::ReadAhead {
 
   std::FILE* file;
   std::size_t chunk;
+  std::size_t lineFeedRoom;
   Buffer buffers[kBuffers];
   Turns turns{kBuffers};
   std::uint64_t taken = 0;
@@ -118,7 +149,16 @@ char* LineReader::nextAfterFill(std::size_t* length) {
     if (buffer == nullptr) return lastLine(length);
     char* bytes = buffer->bytes;
     char* bytesEnd = bytes + buffer->size;
-    char* lineFeed = static_cast<char*>(std::memchr(bytes, '\n', buffer->size));
+    lineFeedBase_ = bytes;
+    nextLineFeed_ = buffer->lineFeeds.get();
+    lineFeedsEnd_ = nextLineFeed_ + buffer->lineFeedCount;
+    searchOn_ = !buffer->allFound;
+    char* lineFeed = nullptr;
+    if (nextLineFeed_ != lineFeedsEnd_) {
+      lineFeed = bytes + *nextLineFeed_++;
+    } else if (searchOn_) {
+      lineFeed = static_cast<char*>(std::memchr(bytes, '\n', buffer->size));
+    }
     auto carry = static_cast<std::size_t>(end_ - begin_);
     if (!inLongLine_ && carry <= kCarryRoom) {
       // The unfinished line moves into the room before the new bytes.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,9 +31,12 @@ class LineReader {
   // input and on a read error; failed() tells the two apart. Lines have no length limit: the
   // buffer grows with the longest line and never with the size of the input.
   char* next(std::size_t* length) {
-    // Almost every line lies whole in the bytes already read.
-    if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
-      return cutLine(static_cast<char*>(found), length);
+    // Almost every line lies whole in the bytes already read, its end already found.
+    if (nextLineFeed_ != lineFeedsEnd_) return cutLine(lineFeedBase_ + *nextLineFeed_++, length);
+    if (searchOn_) {
+      if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
+        return cutLine(static_cast<char*>(found), length);
+      }
     }
     return nextAfterFill(length);
   }
@@ -69,5 +73,11 @@ class LineReader {
   char noBytes_[1] = {};     // stands for a buffer before the first read
   char* begin_ = noBytes_;   // first unread byte of the buffer in hand
   char* end_ = noBytes_;     // one past its last byte read; a spare byte always follows it
+  // The LFs of the buffer in hand not yet reached, as offsets from lineFeedBase_; when
+  // searchOn_, more may follow the last of them.
+  char* lineFeedBase_ = noBytes_;
+  const std::uint32_t* nextLineFeed_ = nullptr;
+  const std::uint32_t* lineFeedsEnd_ = nullptr;
+  bool searchOn_ = false;
   bool failed_ = false;
 };
