@@ -46,31 +46,63 @@ char* putUtf8(char* out, char32_t c) {
   return out;
 }
 
-// Whether any of the 32 bytes at `p` is not ASCII. Four separate loads: bytes copied into an
-// array first would be stored and loaded again, which stalls.
-bool anyNonAscii32(const unsigned char* p) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-  std::uint64_t a, b, c, d;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + 8, 8);
-  std::memcpy(&c, p + 16, 8);
-  std::memcpy(&d, p + 24, 8);
-  return ((a | b | c | d) & kHighBits) != 0;
+// Sixteen bytes as one value, which the compiler keeps in a vector register (g++ and clang
+// alike know the type).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+Bytes16 load16(const unsigned char* p) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+
+// The high bits of sixteen bytes, as two words.
+struct HighBits {
+  std::uint64_t low, high;
+};
+
+HighBits highBits(Bytes16 bytes) {
+  HighBits bits;
+  std::memcpy(&bits.low, &bytes, 8);
+  std::memcpy(&bits.high, reinterpret_cast<const unsigned char*>(&bytes) + 8, 8);
+  bits.low &= kHighBits;
+  bits.high &= kHighBits;
+  return bits;
+}
+
+// The place of the first byte that is not ASCII among the sixteen at `p`, or 16.
+int firstNonAsciiOf16(const unsigned char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    HighBits bits = highBits(load16(p));
+    if (bits.low != 0) return std::countr_zero(bits.low) / 8;
+    if (bits.high != 0) return 8 + std::countr_zero(bits.high) / 8;
+    return 16;
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      if (p[i] >= 0x80) return i;
+    }
+    return 16;
+  }
 }
 
 // The first byte from `p` on that is not ASCII, or `end`. Most of a bookmark line is ASCII
-// (addresses, attributes, favicon data), so it goes 32 bytes at a time, then 8.
+// (addresses, attributes, favicon data), so it goes 64 bytes at a time, then 16; the last few
+// are looked at among the last sixteen, whose bytes before them were passed over as ASCII.
 const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
-  while (end - p >= 32 && !anyNonAscii32(p)) p += 32;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if (std::uint64_t high = word & kHighBits) return p + std::countr_zero(high) / 8;
-      p += 8;
-    }
+  const unsigned char* start = p;
+  while (end - p >= 64) {
+    HighBits bits = highBits((load16(p) | load16(p + 16)) | (load16(p + 32) | load16(p + 48)));
+    if ((bits.low | bits.high) != 0) break;
+    p += 64;
   }
+  for (; end - p >= 16; p += 16) {
+    int at = firstNonAsciiOf16(p);
+    if (at < 16) return p + at;
+  }
+  if (p == end) return end;
+  if (end - start >= 16) return end - 16 + firstNonAsciiOf16(end - 16);
   while (p != end && *p < 0x80) ++p;
   return p;
 }
@@ -79,7 +111,6 @@ const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* 
 // at the first byte that is not ASCII (or at `end`). Most of a bookmark file is ASCII:
 // addresses, attributes and favicon data.
 void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
