@@ -55,6 +55,24 @@ TEST(FuzzReplayTest, SeedsAndFindings) {
   }
 }
 
+TEST(FuzzReplayTest, LargeFilesThroughEveryThread) {
+  // The real exports one after another, over and over, until the file is several times larger
+  // than a read, a buffer of records and a buffer of the page: reading, classifying and writing
+  // then each run on a thread of their own, and the page must still be the reference's.
+  std::string exports;
+  for (const char* folder : {"samples", "pages"}) {
+    for (const fs::path& file : filesIn(testDataDir() / folder, ".html")) {
+      exports += readFile(file);
+    }
+  }
+  ASSERT_FALSE(exports.empty());
+  std::string bookmarks;
+  while (bookmarks.size() < (std::size_t{6} << 20)) bookmarks += exports;
+  for (std::size_t readSize : {std::size_t{4093}, std::size_t{1} << 20}) {
+    EXPECT_EQ(checkConversion(bookmarks, readSize), "") << "read size " << readSize;
+  }
+}
+
 TEST(FuzzReplayTest, ReferenceMatchesGoldenPages) {
   // The golden pages start with the fixtures' template, whose lines end in LF alone.
   std::string templatePage;
