@@ -53,8 +53,9 @@ class TreeWriter {
     }
     char* out = buffer->bytes.get() + buffer->used;
     std::memcpy(out, &header, sizeof header);
-    std::memcpy(out + sizeof header, url.data(), url.size());
-    std::memcpy(out + sizeof header + url.size(), title.data(), title.size());
+    // An empty text may have no bytes at all to copy from (an HREF without a value).
+    if (!url.empty()) std::memcpy(out + sizeof header, url.data(), url.size());
+    if (!title.empty()) std::memcpy(out + sizeof header + url.size(), title.data(), title.size());
     buffer->used += size;
   }
 
