@@ -23,8 +23,9 @@ namespace {
 // buffer that holds it.
 class TreeWriter {
  public:
+  // The other buffers come with the thread: a file of few records needs neither.
   explicit TreeWriter(PageStream& page) : page_(page) {
-    for (Buffer& buffer : buffers_) buffer.bytes.reset(new char[kBufferSize]);
+    buffers_[0].bytes.reset(new char[kBufferSize]);
   }
 
   // Stops the thread; the tree lines of records not yet written are dropped.
@@ -94,7 +95,12 @@ class TreeWriter {
   // Hands the buffer in turn to the thread (started the first time) and returns the next one,
   // once the thread is done with it.
   Buffer* handOver() {
-    if (!writing_.joinable()) writing_ = std::thread(&TreeWriter::writeOn, this);
+    if (!writing_.joinable()) {
+      for (Buffer& buffer : buffers_) {
+        if (!buffer.bytes) buffer.bytes.reset(new char[buffer.capacity]);
+      }
+      writing_ = std::thread(&TreeWriter::writeOn, this);
+    }
     turns_.filled(handed_++);
     turns_.awaitEmpty(handed_);
     return &buffers_[handed_ % kBuffers];

@@ -56,11 +56,14 @@ struct LineReader::ReadAhead {
       : file(input),
         chunk(std::min(chunkSize, kLargestChunk)),
         lineFeedRoom(std::min(chunk, kLineFeedRoom)) {
-    for (Buffer& buffer : buffers) {
-      buffer.storage.reset(new char[kPageSize + kCarryRoom + chunk + 1]);
-      buffer.bytes = pageAligned(buffer.storage.get()) + kCarryRoom;
-      buffer.lineFeeds.reset(new std::uint32_t[lineFeedRoom]);
-    }
+    allocate(buffers[0]);
+  }
+
+  // The other buffers come with the reading thread: a file of one read needs neither.
+  void allocate(Buffer& buffer) {
+    buffer.storage.reset(new char[kPageSize + kCarryRoom + chunk + 1]);
+    buffer.bytes = pageAligned(buffer.storage.get()) + kCarryRoom;
+    buffer.lineFeeds.reset(new std::uint32_t[lineFeedRoom]);
   }
 
   ~ReadAhead() {
@@ -113,7 +116,10 @@ struct LineReader::ReadAhead {
     Buffer* buffer = &buffers[taken % kBuffers];
     if (taken == 0) {
       fill(*buffer);
-      if (!buffer->last) reading = std::thread(&ReadAhead::readOn, this);
+      if (!buffer->last) {
+        for (std::size_t i = 1; i < kBuffers; ++i) allocate(buffers[i]);
+        reading = std::thread(&ReadAhead::readOn, this);
+      }
     } else {
       turns.awaitFull(taken);
     }

@@ -25,11 +25,12 @@ char* pageAligned(char* p) {
 
 // The buffers and the thread that writes them, in turn.
 struct PageStream::WriteBehind {
-  explicit WriteBehind(std::FILE* output) : file(output) {
-    for (std::size_t i = 0; i < kBuffers; ++i) {
-      storage[i].reset(new char[kBufferSize + kPageSize]);
-      buffers[i] = pageAligned(storage[i].get());
-    }
+  explicit WriteBehind(std::FILE* output) : file(output) { allocate(0); }
+
+  // The other buffers come with the writing thread: a page of one buffer needs neither.
+  void allocate(std::size_t i) {
+    storage[i].reset(new char[kBufferSize + kPageSize]);
+    buffers[i] = pageAligned(storage[i].get());
   }
 
   ~WriteBehind() {
@@ -57,6 +58,9 @@ struct PageStream::WriteBehind {
   // first time) and returns the next buffer to fill, once it is free.
   char* handOver(std::size_t size) {
     if (!writing.joinable()) {
+      for (std::size_t i = 0; i < kBuffers; ++i) {
+        if (!storage[i]) allocate(i);
+      }
       first = current;
       handed = 0;
       turns = std::make_unique<Turns>(kBuffers);
@@ -79,7 +83,7 @@ struct PageStream::WriteBehind {
 
   std::FILE* file;
   std::unique_ptr<char[]> storage[kBuffers];
-  char* buffers[kBuffers];
+  char* buffers[kBuffers] = {};
   std::size_t sizes[kBuffers] = {};
   bool failed = false;      // the writing thread's while it runs
   std::size_t current = 0;  // the buffer being filled
