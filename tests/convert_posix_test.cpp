@@ -4,6 +4,7 @@
 // fopencookie, which only glibc has.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +31,20 @@ std::string manyBookmarks() {
   return bookmarks + "</DL><p>\n";
 }
 
-// A stream that reads `bytes` and then fails, or writes `room` bytes and then fails.
+// A stream that reads `bytes` and then ends, or fails when `readFails`; or that writes `room`
+// bytes and then fails.
 struct Faulty {
   std::string bytes;
-  std::size_t at = 0;
+  bool readFails = false;
   std::size_t room = 0;
+  std::size_t at = 0;
 };
 
-std::FILE* failingReader(Faulty& faulty) {
+std::FILE* reading(Faulty& faulty) {
   cookie_io_functions_t functions{};
   functions.read = [](void* cookie, char* out, std::size_t size) -> ssize_t {
     auto& f = *static_cast<Faulty*>(cookie);
-    if (f.at == f.bytes.size()) return -1;
+    if (f.at == f.bytes.size()) return f.readFails ? -1 : 0;
     std::size_t n = std::min(size, f.bytes.size() - f.at);
     f.bytes.copy(out, n, f.at);
     f.at += n;
@@ -50,7 +53,7 @@ std::FILE* failingReader(Faulty& faulty) {
   return fopencookie(&faulty, "rb", functions);
 }
 
-std::FILE* failingWriter(Faulty& faulty) {
+std::FILE* writing(Faulty& faulty) {
   cookie_io_functions_t functions{};
   functions.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
     auto& f = *static_cast<Faulty*>(cookie);
@@ -62,15 +65,22 @@ std::FILE* failingWriter(Faulty& faulty) {
 }
 
 struct Outcome {
-  bool converted;
-  bool flushed;
+  bool converted = false;
+  bool flushed = false;
+  std::size_t written = 0;
 };
 
-// Converts from `input` to `output` on a thread of the test's own, and gives up the whole test
+// Converts from `in` to `out` on a thread of the test's own, and gives up the whole test
 // program should that not end within a minute: a hang is the fault looked for.
-Outcome convertWithin(std::FILE* input, std::FILE* output) {
+Outcome convertWithin(Faulty& in, Faulty& out) {
+  std::FILE* input = reading(in);
+  std::FILE* output = writing(out);
+  if (input == nullptr || output == nullptr) {
+    ADD_FAILURE() << "no stream";
+    return {};
+  }
   auto run = std::async(std::launch::async, [&] {
-    Outcome outcome{};
+    Outcome outcome;
     {
       PageStream page(output);
       LineReader reader(input);
@@ -83,56 +93,48 @@ Outcome convertWithin(std::FILE* input, std::FILE* output) {
     ADD_FAILURE() << "the conversion did not end";
     std::_Exit(1);
   }
-  return run.get();
-}
-
-TEST(ConvertPosixTest, ReadErrorPartWayFailsTheConversion) {
-  for (std::size_t readable : {std::size_t{0}, std::size_t{100}, std::size_t{3} << 20}) {
-    SCOPED_TRACE("bytes read before the error: " + std::to_string(readable));
-    Faulty in{manyBookmarks().substr(0, readable)};
-    Faulty out{{}, 0, std::size_t{1} << 30};
-    std::FILE* input = failingReader(in);
-    std::FILE* output = failingWriter(out);
-    ASSERT_NE(input, nullptr);
-    ASSERT_NE(output, nullptr);
-    Outcome outcome = convertWithin(input, output);
-    EXPECT_FALSE(outcome.converted);
-    std::fclose(input);
-    std::fclose(output);
-  }
-}
-
-TEST(ConvertPosixTest, WriteErrorPartWayFailsTheFlush) {
-  for (std::size_t room : {std::size_t{0}, std::size_t{1} << 20, std::size_t{3} << 20}) {
-    SCOPED_TRACE("bytes written before the error: " + std::to_string(room));
-    std::string bookmarks = manyBookmarks();
-    std::FILE* input = fmemopen(bookmarks.data(), bookmarks.size(), "rb");
-    Faulty out{{}, 0, room};
-    std::FILE* output = failingWriter(out);
-    ASSERT_NE(input, nullptr);
-    ASSERT_NE(output, nullptr);
-    Outcome outcome = convertWithin(input, output);
-    EXPECT_TRUE(outcome.converted);
-    EXPECT_FALSE(outcome.flushed);
-    std::fclose(input);
-    std::fclose(output);
-  }
-}
-
-TEST(ConvertPosixTest, WholePageWrittenWhenNothingFails) {
-  std::string bookmarks = manyBookmarks();
-  std::FILE* input = fmemopen(bookmarks.data(), bookmarks.size(), "rb");
-  Faulty out{{}, 0, std::size_t{1} << 30};
-  std::FILE* output = failingWriter(out);
-  ASSERT_NE(input, nullptr);
-  ASSERT_NE(output, nullptr);
-  Outcome outcome = convertWithin(input, output);
-  EXPECT_TRUE(outcome.converted);
-  EXPECT_TRUE(outcome.flushed);
-  // 200 folders of two lines, 60,000 links, 200 list ends and the trailer, each over 60 bytes.
-  EXPECT_GT(out.at, std::size_t{60000} * 60);
+  Outcome outcome = run.get();
+  outcome.written = out.at;
   std::fclose(input);
   std::fclose(output);
+  return outcome;
+}
+
+TEST(ConvertPosixTest, FailuresPartWay) {
+  constexpr std::size_t kAll = std::size_t{1} << 30;
+  const std::string bookmarks = manyBookmarks();
+  struct Row {
+    const char* name;
+    std::size_t readable;  // bytes read before the input ends
+    bool readFails;        // and then the read fails rather than ends
+    std::size_t room;      // bytes written before a write fails
+    bool converted;        // what convertLines returns
+    bool flushed;          // what the page's flush returns
+  } rows[] = {
+      {"NothingFails", kAll, false, kAll, true, true},
+      {"ReadFailsAtOnce", 0, true, kAll, false, true},
+      {"ReadFailsInTheFirstRead", 100, true, kAll, false, true},
+      {"ReadFailsAfterMegabytes", std::size_t{3} << 20, true, kAll, false, true},
+      {"WriteFailsAtOnce", kAll, false, 0, true, false},
+      {"WriteFailsAfterAMegabyte", kAll, false, std::size_t{1} << 20, true, false},
+      {"WriteFailsAfterMegabytes", kAll, false, std::size_t{3} << 20, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Faulty in{bookmarks.substr(0, row.readable), row.readFails};
+    Faulty out{{}, false, row.room};
+    Outcome outcome = convertWithin(in, out);
+    EXPECT_EQ(outcome.converted, row.converted);
+    // A page whose conversion failed is never used, whatever its flush says.
+    if (row.converted) {
+      EXPECT_EQ(outcome.flushed, row.flushed);
+    }
+    if (row.flushed && row.converted) {
+      // 200 folders of two lines, 60,000 links, 200 list ends and the trailer, each over 60
+      // bytes: more than any row lets be written before its write fails.
+      EXPECT_GT(outcome.written, std::size_t{60000} * 60);
+    }
+  }
 }
 
 }  // namespace
