@@ -2,6 +2,8 @@
 #include "classifier.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 std::int32_t nestingDepth = 1;
@@ -53,30 +55,81 @@ bool isTagName(const char* at, std::string_view lowerName) {
   return startsCaseless(at, lowerName) && is(at[lowerName.size()], kEndsUnquoted);
 }
 
-// The first '<' from `from` on, or nullptr. After one '<' the next is mostly a few bytes on, as
-// in "<DT><A HREF=", so those few are looked at here before strchr is asked.
-const char* nextBracket(const char* from) {
-  constexpr int kLookHere = 8;
-  for (int i = 0; i < kLookHere; ++i) {
-    if (from[i] == '<') return from + i;
-    if (from[i] == '\0') return nullptr;
-  }
-  return std::strchr(from + kLookHere, '<');
+// Bytes are read as 64-bit words in the order they stand in memory, as on every machine the
+// library is built for.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t load8(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
 }
 
-// The first `wanted` byte from `from` on, or the zero byte that ends the line.
-const char* findOrEnd(const char* from, char wanted) {
-  const char* found = std::strchr(from, wanted);
-  return found != nullptr ? found : from + std::strlen(from);
-}
-
-// The mark that closes a quoted value begun just before `from`, or the end of the line. Dates
-// and numbers, the commonest values after the address, are passed over here; the rest is left
-// to strchr.
-const char* closingMark(const char* from, char mark) {
+// The number of bytes from `from` on, up to `end`, that lie between 0x41 and 0x7F: upper- and
+// lower-case letters, "_" and a few signs. None of them ends an attribute's name, and the names
+// bookmark files use (HREF, ADD_DATE, LAST_MODIFIED, ICON_URI) are made of nothing else, so they
+// are passed over eight bytes at a time.
+const char* pastNameLetters(const char* from, const char* end) {
   const char* p = from;
-  while (static_cast<unsigned char>(*p - '0') < 10) ++p;
-  return *p == mark ? p : findOrEnd(p, mark);
+  while (end - p >= 8) {
+    std::uint64_t word = load8(p);
+    // A byte below 0x80 reaches 0x80 when 0x3F is added only if it is 0x41 or more; a byte of
+    // 0x80 or more is flagged by its own high bit. A carry out of such a byte only disturbs the
+    // bytes after it, never the first one flagged.
+    std::uint64_t outside = (~(word + 0x3F * kEveryByte) | word) & kHighBits;
+    if (outside != 0) return p + std::countr_zero(outside) / 8;
+    p += 8;
+  }
+  return p;
+}
+
+// The first `wanted` byte in [from, end), or `end`.
+const char* findOrEnd(const char* from, const char* end, char wanted) {
+  const void* found = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// The first '<' in [from, end), or nullptr. The next '<' is mostly near: after the indentation
+// that starts a line, or after "<DT>". So the first few words are looked at here, eight bytes
+// at a time, before memchr is asked.
+const char* nextBracket(const char* from, const char* end) {
+  constexpr int kWordsHere = 3;
+  constexpr std::uint64_t kBrackets = kEveryByte * '<';
+  const char* p = from;
+  for (int i = 0; i < kWordsHere && end - p >= 8; ++i, p += 8) {
+    // A '<' becomes a zero byte; the lowest zero byte of a word is the lowest one flagged (a
+    // borrow may flag bytes above it, never below).
+    std::uint64_t x = load8(p) ^ kBrackets;
+    std::uint64_t zeros = (x - kEveryByte) & ~x & kHighBits;
+    if (zeros != 0) return p + std::countr_zero(zeros) / 8;
+  }
+  return static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+}
+
+// Whether the four bytes at `name` spell "href" in any case. Or-ing 0x20 into each byte maps
+// only "H", "R", "E" and "F" onto the lower-case letters compared with.
+bool isHrefName(const char* name) {
+  std::uint32_t word;
+  std::memcpy(&word, name, sizeof word);
+  constexpr std::uint32_t kHref = 'h' | 'r' << 8 | 'e' << 16 | std::uint32_t{'f'} << 24;
+  return (word | 0x20202020) == kHref;
+}
+
+// quotedValue with the line's end known: the closing mark is looked for with memchr.
+std::string_view attributeValue(const char* at, const char* end, const char*& after) {
+  if (*at == '"' || *at == '\'') {
+    const char* start = at + 1;
+    const char* close = findOrEnd(start, end, *at);
+    after = close == end ? end : close + 1;
+    return {start, static_cast<std::size_t>(close - start)};
+  }
+  const char* close = at;
+  while (!is(*close, kEndsUnquoted)) ++close;
+  after = close;
+  return {at, static_cast<std::size_t>(close - at)};
 }
 
 // What the classifier needs of a start tag.
@@ -87,11 +140,11 @@ struct StartTag {
 };
 
 // Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
-// tag's name, up to the first ">" outside a quoted value or the end of the line. A name runs
-// from its first byte (which may be "=") to a blank, "=" or ">"; an "=" after it, with blanks
-// allowed around it, brings its value. Names are compared without regard to case, and of two
-// HREF attributes the first counts.
-StartTag readStartTag(const char* p) {
+// tag's name, up to the first ">" outside a quoted value or `end`, the line's end (a zero
+// byte). A name runs from its first byte (which may be "=") to a blank, "=" or ">"; an "="
+// after it, with blanks allowed around it, brings its value. Names are compared without regard
+// to case, and of two HREF attributes the first counts.
+StartTag readStartTag(const char* p, const char* end) {
   StartTag tag{};
   for (;;) {
     while (is(*p, kBlank)) ++p;
@@ -100,20 +153,34 @@ StartTag readStartTag(const char* p) {
       return tag;
     }
     const char* name = p++;
+    p = pastNameLetters(p, end);
     while (!is(*p, kEndsName)) ++p;
-    bool isHref = p - name == 4 && !tag.hasHref && startsCaseless(name, "href");
+    bool isHref = p - name == 4 && !tag.hasHref && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
     const char* equals = p;
     while (is(*equals, kBlank)) ++equals;
     if (*equals == '=') {
       const char* start = equals + 1;
       while (is(*start, kBlank)) ++start;
-      value = quotedValue(start, p);
+      value = attributeValue(start, end, p);
     }
     if (isHref) {
       tag.hasHref = true;
       tag.href = value;
     }
+  }
+}
+
+// The element's own text from `at` (see elementText), with the line's end known.
+std::string_view textUpTo(const char* at, const char* end) {
+  for (const char* p = at;;) {
+    const char* open = findOrEnd(p, end, '<');
+    if (open == end) return {at, static_cast<std::size_t>(open - at)};
+    char next = open[1];
+    if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
+      return {at, static_cast<std::size_t>(open - at)};
+    }
+    p = open + 1;
   }
 }
 
@@ -140,31 +207,16 @@ void addressAsTitle(std::string& title, std::string_view url) {
 }
 
 std::string_view quotedValue(const char* at, const char*& after) {
-  if (*at == '"' || *at == '\'') {
-    const char* start = at + 1;
-    const char* end = closingMark(start, *at);
-    after = *end == '\0' ? end : end + 1;
-    return {start, static_cast<std::size_t>(end - start)};
-  }
-  const char* end = at;
-  while (!is(*end, kEndsUnquoted)) ++end;
-  after = end;
-  return {at, static_cast<std::size_t>(end - at)};
+  return attributeValue(at, at + std::strlen(at), after);
 }
 
-std::string_view elementText(const char* at) {
-  for (const char* p = at;;) {
-    const char* open = findOrEnd(p, '<');
-    if (*open == '\0') return {at, static_cast<std::size_t>(open - at)};
-    char next = open[1];
-    if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
-      return {at, static_cast<std::size_t>(open - at)};
-    }
-    p = open + 1;
-  }
-}
+std::string_view elementText(const char* at) { return textUpTo(at, at + std::strlen(at)); }
 
-LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
+LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t length) {
+  // Every search below is bounded by the line's end, and the byte loops stop at the zero byte
+  // that stands there.
+  const char* end = line + length;
+
   // One walk from '<' to '<'. The first anchor with an HREF decides at once; otherwise the
   // walk notes the first heading and whether the line opens or closes a list. An anchor
   // without HREF is passed over whole, so that the next anchor is looked for after its start
@@ -173,14 +225,14 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
   bool opensList = false;
   bool closesList = false;
   const char* nextAnchorFrom = line;
-  for (const char* p = std::strchr(line, '<'); p != nullptr; p = nextBracket(p + 1)) {
+  for (const char* p = nextBracket(line, end); p != nullptr; p = nextBracket(p + 1, end)) {
     switch (lowerCase(p[1])) {
       case 'a':
         if (p >= nextAnchorFrom && isTagName(p + 1, "a")) {
-          StartTag tag = readStartTag(p + 2);
+          StartTag tag = readStartTag(p + 2, end);
           if (tag.hasHref) {
             finds.url = tag.href;
-            finds.title = elementText(tag.contentStart);
+            finds.title = textUpTo(tag.contentStart, end);
             finds.titleIsAddress = finds.title.empty();
             finds.depth = nestingDepth;
             return LineKind::Link;
@@ -203,7 +255,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
   }
   if (heading != nullptr) {
     nestingDepth = stepped(nestingDepth, 1);
-    finds.title = elementText(readStartTag(heading + 3).contentStart);
+    finds.title = textUpTo(readStartTag(heading + 3, end).contentStart, end);
     finds.depth = nestingDepth;
     return LineKind::Folder;
   }
@@ -214,6 +266,10 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
     return LineKind::ListClose;
   }
   return LineKind::Ignored;
+}
+
+LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
+  return classifyLineInPlace(finds, line, std::strlen(line));
 }
 
 LineKind classifyLine(BookmarkEntry& entry, const char* line) {

@@ -8,6 +8,7 @@
 // else of HTML is parsed, and nothing is decoded: addresses and titles are taken byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ struct LineFinds {
 // classifyLine without the copies: `finds` points into `line` and holds only what the kind
 // sets (see LineFinds).
 LineKind classifyLineInPlace(LineFinds& finds, const char* line);
+
+// The same for a line whose length is known: `line[length]` is its terminating zero byte, and
+// no byte before it is zero.
+LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t length);
 
 // The title of a link whose own text is empty: its address, with the angle brackets written as
 // references so that it always shows as text.

@@ -160,8 +160,15 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
   while (char* line = bookmarks.next(&length)) {
     const char* text = decoder.decode(line, length);
     if (text == nullptr) return false;
+    // A zero byte ends what is seen of a line. The reader tells whether the file has any at
+    // all, so that the lines of the others need no look.
+    if (bookmarks.zeroSeen()) {
+      if (const void* zero = std::memchr(text, 0, length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+      }
+    }
     LineFinds finds;
-    LineKind kind = classifyLineInPlace(finds, text);
+    LineKind kind = classifyLineInPlace(finds, text, length);
     if (kind == LineKind::Link || kind == LineKind::Folder) decoder.bookmarkSeen();
     if (kind != LineKind::Ignored) tree.add(kind, finds);
   }

@@ -50,6 +50,7 @@ struct LineReader::ReadAhead {
     std::unique_ptr<std::uint32_t[]> lineFeeds;
     std::size_t lineFeedCount = 0;
     bool allFound = false;
+    bool holdsZero = false;  // a zero byte is among the bytes read
   };
 
   ReadAhead(std::FILE* input, std::size_t chunkSize)
@@ -83,6 +84,9 @@ struct LineReader::ReadAhead {
       buffer.failed = false;
     }
     buffer.size = got;
+    // Zero bytes are all but unheard of in bookmark files: one look at the whole buffer spares
+    // the lines of every one that has none a look of their own.
+    buffer.holdsZero = std::memchr(buffer.bytes, 0, got) != nullptr;
     // Finding the line ends here, on the reading thread, leaves the lines to the other.
     const char* at = buffer.bytes;
     const char* end = buffer.bytes + got;
@@ -153,6 +157,7 @@ char* LineReader::nextAfterFill(std::size_t* length) {
   for (;;) {
     ReadAhead::Buffer* buffer = ahead_->take();
     if (buffer == nullptr) return lastLine(length);
+    if (buffer->holdsZero) zeroSeen_ = true;
     char* bytes = buffer->bytes;
     char* bytesEnd = bytes + buffer->size;
     lineFeedBase_ = bytes;

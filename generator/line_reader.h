@@ -43,6 +43,10 @@ class LineReader {
 
   bool failed() const { return failed_; }
 
+  // Whether a zero byte was among the bytes read so far. While none was, no line returned
+  // holds one before its terminator.
+  bool zeroSeen() const { return zeroSeen_; }
+
  private:
   struct ReadAhead;
 
@@ -80,4 +84,5 @@ class LineReader {
   const std::uint32_t* lineFeedsEnd_ = nullptr;
   bool searchOn_ = false;
   bool failed_ = false;
+  bool zeroSeen_ = false;
 };

@@ -584,7 +584,7 @@ TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
 
 TextDecoder::~TextDecoder() = default;
 
-const char* TextDecoder::decodeSlowly(char* line, std::size_t length) {
+const char* TextDecoder::decodeSlowly(char* line, std::size_t& length) {
   std::string_view text(line, length);
   switch (mode_) {
     case Mode::First:
@@ -612,7 +612,7 @@ const char* TextDecoder::decodeSlowly(char* line, std::size_t length) {
   return line;
 }
 
-const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t length) {
+const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t& length) {
   if (encoding == Encoding::Utf8) return line;
   std::size_t needed = 3 * length + 1;
   if (needed > capacity_) {
@@ -621,5 +621,6 @@ const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t len
   }
   char* end = decodeToUtf8(encoding, {line, length}, buffer_.get());
   *end = '\0';
+  length = static_cast<std::size_t>(end - buffer_.get());
   return buffer_.get();
 }

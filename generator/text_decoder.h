@@ -50,9 +50,9 @@ class TextDecoder {
 
   // The next line of the file (in the reader's writable buffer, zero-terminated, `length` bytes
   // before the terminator) as UTF-8 and zero-terminated: the line itself, or a decoded copy
-  // that stays valid until the next call. nullptr when the file is refused: its first line
-  // starts with a UTF-16 byte order mark.
-  const char* decode(char* line, std::size_t length) {
+  // that stays valid until the next call, whose length then replaces `length`. nullptr when
+  // the file is refused: its first line starts with a UTF-16 byte order mark.
+  const char* decode(char* line, std::size_t& length) {
     if (mode_ == Mode::Unchanged) return line;
     return decodeSlowly(line, length);
   }
@@ -71,9 +71,9 @@ class TextDecoder {
     Undeclared,  // no declaration: UTF-8 lines stay, others are decoded from the fallback
   };
 
-  const char* decodeSlowly(char* line, std::size_t length);
+  const char* decodeSlowly(char* line, std::size_t& length);
   // `line` decoded from `encoding` into the buffer, or `line` itself when it is UTF-8.
-  const char* decodeAs(Encoding encoding, char* line, std::size_t length);
+  const char* decodeAs(Encoding encoding, char* line, std::size_t& length);
 
   Encoding fallback_;
   Encoding declared_ = Encoding::Utf8;
