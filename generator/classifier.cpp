@@ -132,6 +132,23 @@ std::string_view attributeValue(const char* at, const char* end, const char*& af
   return {at, static_cast<std::size_t>(close - at)};
 }
 
+// Whether the line at `at`, with at least 13 bytes to its end, starts a link as browsers write
+// it: "<DT><A HREF=" and the quotation mark of the address, in any case. Two overlapping words
+// are compared; or-ing 0x20 into the bytes that hold letters maps only the two cases of each
+// letter onto its lower case.
+bool isCommonLinkStart(const char* at) {
+  constexpr auto word = [](const char(&text)[9]) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(text[i]);
+    return value;
+  };
+  constexpr std::uint64_t kFirst = word("<dt><a h");
+  constexpr std::uint64_t kFirstLetters = word("\0  \0\0 \0 ");
+  constexpr std::uint64_t kSecond = word("a href=\"");
+  constexpr std::uint64_t kSecondLetters = word(" \0    \0\0");
+  return (load8(at) | kFirstLetters) == kFirst && (load8(at + 5) | kSecondLetters) == kSecond;
+}
+
 // What the classifier needs of a start tag.
 struct StartTag {
   const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
@@ -144,8 +161,9 @@ struct StartTag {
 // byte). A name runs from its first byte (which may be "=") to a blank, "=" or ">"; an "="
 // after it, with blanks allowed around it, brings its value. Names are compared without regard
 // to case, and of two HREF attributes the first counts.
-StartTag readStartTag(const char* p, const char* end) {
+StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
   StartTag tag{};
+  tag.hasHref = hrefSeen;
   for (;;) {
     while (is(*p, kBlank)) ++p;
     if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
@@ -221,11 +239,25 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
   // walk notes the first heading and whether the line opens or closes a list. An anchor
   // without HREF is passed over whole, so that the next anchor is looked for after its start
   // tag, but the other tags are still looked for inside it.
+  const char* first = nextBracket(line, end);
+  if (first != nullptr && end - first >= 13 && isCommonLinkStart(first)) {
+    // The walk below would pass over "<DT>" and take the anchor's first attribute, HREF, whose
+    // quoted value runs to the next quotation mark; the rest of its start tag is read as usual.
+    const char* url = first + 13;
+    const char* close = findOrEnd(url, end, '"');
+    StartTag tag = readStartTag(close == end ? end : close + 1, end, true);
+    finds.url = {url, static_cast<std::size_t>(close - url)};
+    finds.title = textUpTo(tag.contentStart, end);
+    finds.titleIsAddress = finds.title.empty();
+    finds.depth = nestingDepth;
+    return LineKind::Link;
+  }
+
   const char* heading = nullptr;
   bool opensList = false;
   bool closesList = false;
   const char* nextAnchorFrom = line;
-  for (const char* p = nextBracket(line, end); p != nullptr; p = nextBracket(p + 1, end)) {
+  for (const char* p = first; p != nullptr; p = nextBracket(p + 1, end)) {
     switch (lowerCase(p[1])) {
       case 'a':
         if (p >= nextAnchorFrom && isTagName(p + 1, "a")) {
