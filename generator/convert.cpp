@@ -44,7 +44,7 @@ class TreeWriter {
     bool titleIsAddress = kind == LineKind::Link && finds.titleIsAddress;
     Header header{kind, finds.depth, titleIsAddress, url.size(), title.size()};
     std::size_t size = sizeof header + url.size() + title.size();
-    Buffer* buffer = &buffers_[handed_ % kBuffers];
+    Buffer* buffer = current_;
     if (size > buffer->capacity - buffer->used) {
       if (buffer->used > 0) buffer = handOver();
       if (size > buffer->capacity) {
@@ -63,7 +63,7 @@ class TreeWriter {
   // Writes the tree lines of every record still waiting, after those written before. False
   // when writing them failed (there was no memory for a line).
   bool finish() {
-    Buffer& rest = buffers_[handed_ % kBuffers];
+    Buffer& rest = *current_;
     if (writing_.joinable()) {
       if (rest.used > 0) handOver();
       turns_.end();
@@ -103,7 +103,8 @@ class TreeWriter {
     }
     turns_.filled(handed_++);
     turns_.awaitEmpty(handed_);
-    return &buffers_[handed_ % kBuffers];
+    current_ = &buffers_[handed_ % kBuffers];
+    return current_;
   }
 
   // The thread: writes the tree lines of every buffer handed over, in turn. Should a line find
@@ -145,6 +146,7 @@ class TreeWriter {
 
   PageStream& page_;
   Buffer buffers_[kBuffers];
+  Buffer* current_ = &buffers_[0];  // the one being filled: buffers_[handed_ % kBuffers]
   Turns turns_{kBuffers};
   std::uint64_t handed_ = 0;
   bool failed_ = false;  // the thread's while it runs

@@ -2,6 +2,7 @@
 #include "text_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -453,6 +454,56 @@ std::optional<Encoding> metaEncoding(const char* p, const char*& after) {
   return charset;
 }
 
+// What a UTF-8 lead byte asks of the bytes after it: how many follow (0 for a byte that leads
+// no sequence) and the Encoding Standard's bounds for the first of them; later ones are 0x80
+// to 0xBF.
+struct Utf8Lead {
+  unsigned char more;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
+  std::array<Utf8Lead, 256> table{};
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    unsigned char more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                         : lead >= 0xE0 && lead <= 0xEF ? 2
+                         : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                        : 0;
+    table[lead] = {more, 0x80, 0xBF};
+  }
+  table[0xE0].low = 0xA0;
+  table[0xED].high = 0x9F;
+  table[0xF0].low = 0x90;
+  table[0xF4].high = 0x8F;
+  return table;
+}();
+
+// Whether the sequence at `p` (a byte of 0x80 or more) is one well-formed character; if so,
+// moves `p` past it.
+bool passUtf8Character(const unsigned char*& p, const unsigned char* end) {
+  Utf8Lead lead = kUtf8Leads[*p];
+  if (lead.more == 0 || end - p <= lead.more) return false;
+  if (p[1] < lead.low || p[1] > lead.high) return false;
+  for (int i = 2; i <= lead.more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+  }
+  p += 1 + lead.more;
+  return true;
+}
+
+// The first byte from `p` on that is not ASCII, or `end`, where one is likely near: after a
+// character that is not ASCII, in the rest of a title. Sixteen bytes at a time, without the
+// long strides of firstNonAscii.
+const unsigned char* nearNonAscii(const unsigned char* p, const unsigned char* end) {
+  for (; end - p >= 16; p += 16) {
+    int at = firstNonAsciiOf16(p);
+    if (at < 16) return p + at;
+  }
+  while (p != end && *p < 0x80) ++p;
+  return p;
+}
+
 }  // namespace
 
 std::optional<Encoding> encodingForLabel(std::string_view label) {
@@ -520,38 +571,17 @@ Encoding encodingForCodePage(unsigned codePage) {
 
 bool isValidUtf8(std::string_view text) {
   const auto* start = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* p = start;
-  const unsigned char* end = p + text.size();
-  while (p != end) {
-    // ASCII is passed over many bytes at a time: only the high bits are looked at. A zero
-    // byte is ASCII too; it matters only when something after it is not UTF-8, which is
-    // looked at below.
-    p = firstNonAscii(p, end);
-    if (p == end) break;
+  const unsigned char* end = start + text.size();
+  // ASCII is passed over many bytes at a time: only the high bits are looked at. A zero byte
+  // is ASCII too; it matters only when something after it is not UTF-8, which is looked at
+  // below.
+  for (const unsigned char* p = firstNonAscii(start, end); p != end; p = nearNonAscii(p, end)) {
     const unsigned char* at = p;
-    unsigned lead = *p++;
-    // The standard's bounds for the byte after the lead; later bytes are 0x80 to 0xBF.
-    unsigned low = 0x80, high = 0xBF;
-    int more = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool valid = more > 0;
-    for (int i = 0; valid && i < more; ++i, low = 0x80, high = 0xBF) {
-      valid = p != end && *p >= low && *p <= high;
-      if (valid) ++p;
-    }
     // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does
     // not count.
-    if (!valid) return std::memchr(start, 0, static_cast<std::size_t>(at - start)) != nullptr;
+    if (!passUtf8Character(p, end)) {
+      return std::memchr(start, 0, static_cast<std::size_t>(at - start)) != nullptr;
+    }
   }
   return true;
 }
