@@ -159,8 +159,9 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
   TextDecoder decoder(fallback);
   TreeWriter tree(page);
   std::size_t length = 0;
+  bool checkingAhead = false;
   while (char* line = bookmarks.next(&length)) {
-    const char* text = decoder.decode(line, length);
+    const char* text = decoder.decode(line, length, bookmarks.lineIsUtf8());
     if (text == nullptr) return false;
     // A zero byte ends what is seen of a line. The reader tells whether the file has any at
     // all, so that the lines of the others need no look.
@@ -171,7 +172,15 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
     }
     LineFinds finds;
     LineKind kind = classifyLineInPlace(finds, text, length);
-    if (kind == LineKind::Link || kind == LineKind::Folder) decoder.bookmarkSeen();
+    if ((kind == LineKind::Link || kind == LineKind::Folder) && !checkingAhead) {
+      decoder.bookmarkSeen();
+      // Every later line of an undeclared file is checked for UTF-8: the reading thread does
+      // that for the lines of the reads it has yet to make.
+      if (decoder.undeclared()) {
+        bookmarks.checkUtf8Ahead();
+        checkingAhead = true;
+      }
+    }
     if (kind != LineKind::Ignored) tree.add(kind, finds);
   }
   if (bookmarks.failed() || !tree.finish()) return false;

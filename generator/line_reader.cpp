@@ -3,9 +3,11 @@
 #include "line_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
+#include "text_decoder.h"
 #include "turns.h"
 
 namespace {
@@ -51,6 +53,9 @@ struct LineReader::ReadAhead {
     std::size_t lineFeedCount = 0;
     bool allFound = false;
     bool holdsZero = false;  // a zero byte is among the bytes read
+    // The bytes from after its first recorded LF up to its last are valid UTF-8, and so every
+    // line between them.
+    bool linesUtf8 = false;
   };
 
   ReadAhead(std::FILE* input, std::size_t chunkSize)
@@ -100,6 +105,14 @@ struct LineReader::ReadAhead {
     }
     buffer.lineFeedCount = count;
     buffer.allFound = count < lineFeedRoom;
+    // Checking the lines for UTF-8 here, on the reading thread, leaves the other thread only
+    // the lines of which the buffer holds a part (the first and the last).
+    buffer.linesUtf8 = false;
+    if (checkUtf8.load(std::memory_order_relaxed) && count >= 2) {
+      const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
+      const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
+      buffer.linesUtf8 = firstNotUtf8(from, to) == to;
+    }
   }
 
   // The reading thread: fills the buffers after the first in turn, until the input ends or the
@@ -139,6 +152,7 @@ struct LineReader::ReadAhead {
   std::FILE* file;
   std::size_t chunk;
   std::size_t lineFeedRoom;
+  std::atomic<bool> checkUtf8{false};  // set once by the other thread; read by fill()
   Buffer buffers[kBuffers];
   Turns turns{kBuffers};
   std::uint64_t taken = 0;
@@ -158,6 +172,8 @@ char* LineReader::nextAfterFill(std::size_t* length) {
     ReadAhead::Buffer* buffer = ahead_->take();
     if (buffer == nullptr) return lastLine(length);
     if (buffer->holdsZero) zeroSeen_ = true;
+    linesUtf8_ = buffer->linesUtf8;
+    lineUtf8_ = false;
     char* bytes = buffer->bytes;
     char* bytesEnd = bytes + buffer->size;
     lineFeedBase_ = bytes;
@@ -205,7 +221,10 @@ char* LineReader::nextAfterFill(std::size_t* length) {
   }
 }
 
+void LineReader::checkUtf8Ahead() { ahead_->checkUtf8.store(true, std::memory_order_relaxed); }
+
 char* LineReader::lastLine(std::size_t* length) {
+  lineUtf8_ = false;
   failed_ = ahead_->failedTaken;
   // A last line without a line end. A CR at its end is an ordinary byte: no LF follows it.
   char* line = nullptr;

@@ -32,7 +32,11 @@ class LineReader {
   // buffer grows with the longest line and never with the size of the input.
   char* next(std::size_t* length) {
     // Almost every line lies whole in the bytes already read, its end already found.
-    if (nextLineFeed_ != lineFeedsEnd_) return cutLine(lineFeedBase_ + *nextLineFeed_++, length);
+    if (nextLineFeed_ != lineFeedsEnd_) {
+      lineUtf8_ = linesUtf8_;
+      return cutLine(lineFeedBase_ + *nextLineFeed_++, length);
+    }
+    lineUtf8_ = false;
     if (searchOn_) {
       if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
         return cutLine(static_cast<char*>(found), length);
@@ -46,6 +50,15 @@ class LineReader {
   // Whether a zero byte was among the bytes read so far. While none was, no line returned
   // holds one before its terminator.
   bool zeroSeen() const { return zeroSeen_; }
+
+  // From now on the reading thread also checks whether the lines of each buffer it reads are
+  // UTF-8, for lineIsUtf8. A conversion asks for it once it knows it checks every line.
+  void checkUtf8Ahead();
+
+  // Whether the line last returned is known to be valid UTF-8, checked on the reading thread
+  // (the first and last lines of each read, and lines read before checkUtf8Ahead, are not).
+  // False tells nothing.
+  bool lineIsUtf8() const { return lineUtf8_; }
 
  private:
   struct ReadAhead;
@@ -85,4 +98,6 @@ class LineReader {
   bool searchOn_ = false;
   bool failed_ = false;
   bool zeroSeen_ = false;
+  bool linesUtf8_ = false;  // the lines between the recorded LFs are valid UTF-8
+  bool lineUtf8_ = false;   // the line last returned is one of them
 };

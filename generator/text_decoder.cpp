@@ -569,21 +569,24 @@ Encoding encodingForCodePage(unsigned codePage) {
   }
 }
 
-bool isValidUtf8(std::string_view text) {
-  const auto* start = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = start + text.size();
-  // ASCII is passed over many bytes at a time: only the high bits are looked at. A zero byte
-  // is ASCII too; it matters only when something after it is not UTF-8, which is looked at
-  // below.
-  for (const unsigned char* p = firstNonAscii(start, end); p != end; p = nearNonAscii(p, end)) {
+const char* firstNotUtf8(const char* from, const char* to) {
+  const auto* end = reinterpret_cast<const unsigned char*>(to);
+  // ASCII is passed over many bytes at a time: only the high bits are looked at.
+  for (const unsigned char* p = firstNonAscii(reinterpret_cast<const unsigned char*>(from), end);
+       p != end; p = nearNonAscii(p, end)) {
     const unsigned char* at = p;
-    // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does
-    // not count.
-    if (!passUtf8Character(p, end)) {
-      return std::memchr(start, 0, static_cast<std::size_t>(at - start)) != nullptr;
-    }
+    if (!passUtf8Character(p, end)) return reinterpret_cast<const char*>(at);
   }
-  return true;
+  return to;
+}
+
+bool isValidUtf8(std::string_view text) {
+  const char* end = text.data() + text.size();
+  const char* bad = firstNotUtf8(text.data(), end);
+  // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does not
+  // count.
+  return bad == end ||
+         std::memchr(text.data(), 0, static_cast<std::size_t>(bad - text.data())) != nullptr;
 }
 
 char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
@@ -614,7 +617,7 @@ TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
 
 TextDecoder::~TextDecoder() = default;
 
-const char* TextDecoder::decodeSlowly(char* line, std::size_t& length) {
+const char* TextDecoder::decodeSlowly(char* line, std::size_t& length, bool knownUtf8) {
   std::string_view text(line, length);
   switch (mode_) {
     case Mode::First:
@@ -629,13 +632,13 @@ const char* TextDecoder::decodeSlowly(char* line, std::size_t& length) {
       if (std::optional<Encoding> encoding = declaredEncoding(line)) {
         declared_ = *encoding;
         mode_ = declared_ == Encoding::Utf8 ? Mode::Unchanged : Mode::Declared;
-        return decode(line, length);
+        return decode(line, length, knownUtf8);
       }
-      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Declared:
       return decodeAs(declared_, line, length);
     case Mode::Undeclared:
-      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Unchanged:
       break;
   }
