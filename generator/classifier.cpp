@@ -173,14 +173,21 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
     const char* name = p++;
     p = pastNameLetters(p, end);
     while (!is(*p, kEndsName)) ++p;
-    bool isHref = p - name == 4 && !tag.hasHref && isHrefName(name);
+    bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
-    const char* equals = p;
-    while (is(*equals, kBlank)) ++equals;
-    if (*equals == '=') {
-      const char* start = equals + 1;
-      while (is(*start, kBlank)) ++start;
-      value = attributeValue(start, end, p);
+    if (p[0] == '=' && p[1] == '"') {
+      // The commonest form, NAME="value", read without the general steps below.
+      const char* close = findOrEnd(p + 2, end, '"');
+      value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
+      p = close == end ? end : close + 1;
+    } else {
+      const char* equals = p;
+      while (is(*equals, kBlank)) ++equals;
+      if (*equals == '=') {
+        const char* start = equals + 1;
+        while (is(*start, kBlank)) ++start;
+        value = attributeValue(start, end, p);
+      }
     }
     if (isHref) {
       tag.hasHref = true;
