@@ -115,12 +115,14 @@ class ExportWriter {
     line(0, "<!-- This is an automatically generated file.");
     line(0, "     It will be read and overwritten.");
     line(0, "     DO NOT EDIT! -->");
-    append("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=");
-    append(encoding_ == ExportEncoding::Utf8          ? "UTF-8"
-           : encoding_ == ExportEncoding::Windows1252 ? "windows-1252"
-                                                      : "Shift_JIS");
-    append("\">");
-    endLine();
+    if (encoding_ != ExportEncoding::Utf8Undeclared) {
+      append("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=");
+      append(encoding_ == ExportEncoding::Utf8          ? "UTF-8"
+             : encoding_ == ExportEncoding::Windows1252 ? "windows-1252"
+                                                        : "Shift_JIS");
+      append("\">");
+      endLine();
+    }
     line(0, "<TITLE>Bookmarks</TITLE>");
     line(0, "<H1>Bookmarks</H1>");
     line(0, "<DL><p>");
@@ -227,6 +229,7 @@ class ExportWriter {
       if (i > 0) append(" ");
       switch (encoding_) {
         case ExportEncoding::Utf8:
+        case ExportEncoding::Utf8Undeclared:
           append(random_.pick(kWords));
           break;
         case ExportEncoding::Windows1252:

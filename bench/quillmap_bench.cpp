@@ -61,16 +61,26 @@ struct SizeCase {
 constexpr SizeCase kSmall{"20 MB", 100'000};
 constexpr SizeCase kLarge{"200 MB", 1'000'000};
 
-// The encodings of the exports: UTF-8, and the two legacy encodings whose lines are all
-// decoded, a single-byte one and a multi-byte one.
+// The encodings of the exports: UTF-8, the same UTF-8 without a META declaration (each line is
+// then checked for being UTF-8), and the two legacy encodings whose lines are all decoded, a
+// single-byte one and a multi-byte one.
 struct EncodingCase {
   const char* name;  // empty for UTF-8, whose rows keep their plain labels
   ExportEncoding encoding;
 };
 
+constexpr const char* kUndeclared = "undeclared";
+
 constexpr EncodingCase kEncodings[] = {{"", ExportEncoding::Utf8},
+                                       {kUndeclared, ExportEncoding::Utf8Undeclared},
                                        {"windows-1252", ExportEncoding::Windows1252},
                                        {"Shift_JIS", ExportEncoding::ShiftJis}};
+
+// How much slower than the declared one the undeclared UTF-8 export may convert: the two do
+// the same work but for the check, so this only allows for the noise of a shared machine.
+constexpr double kUndeclaredGoal = 1.05;
+
+bool isUndeclared(const char* encoding) { return std::string_view(encoding) == kUndeclared; }
 
 // What one child process took.
 struct Run {
@@ -383,10 +393,21 @@ void printReport(const std::vector<Result>& results, int rounds) {
       kLegacyGoal);
   for (const Result& r : results) {
     const Result* twin = utf8Twin(results, r);
-    if (*r.encoding == '\0' || twin == nullptr) continue;
+    if (*r.encoding == '\0' || isUndeclared(r.encoding) || twin == nullptr) continue;
     double ratio = median(r.conversion) / median(twin->conversion);
     std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
                 ratio <= kLegacyGoal ? "PASS" : "MISS");
+  }
+  std::printf(
+      "Goal: UTF-8 without a declaration converts no slower than declared UTF-8 (within %.2f "
+      "times, for noise)\n",
+      kUndeclaredGoal);
+  for (const Result& r : results) {
+    const Result* twin = utf8Twin(results, r);
+    if (!isUndeclared(r.encoding) || twin == nullptr) continue;
+    double ratio = median(r.conversion) / median(twin->conversion);
+    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
+                ratio <= kUndeclaredGoal ? "PASS" : "MISS");
   }
   std::printf(
       "Goal: peak memory of the 20 MB and 200 MB conversions of each encoding within 1 MB "

@@ -2,6 +2,8 @@
 #include "classifier.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 std::int32_t nestingDepth = 1;
@@ -53,30 +55,98 @@ bool isTagName(const char* at, std::string_view lowerName) {
   return startsCaseless(at, lowerName) && is(at[lowerName.size()], kEndsUnquoted);
 }
 
-// The first '<' from `from` on, or nullptr. After one '<' the next is mostly a few bytes on, as
-// in "<DT><A HREF=", so those few are looked at here before strchr is asked.
-const char* nextBracket(const char* from) {
-  constexpr int kLookHere = 8;
-  for (int i = 0; i < kLookHere; ++i) {
-    if (from[i] == '<') return from + i;
-    if (from[i] == '\0') return nullptr;
-  }
-  return std::strchr(from + kLookHere, '<');
+// Bytes are read as 64-bit words in the order they stand in memory, as on every machine the
+// library is built for.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t load8(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
 }
 
-// The first `wanted` byte from `from` on, or the zero byte that ends the line.
-const char* findOrEnd(const char* from, char wanted) {
-  const char* found = std::strchr(from, wanted);
-  return found != nullptr ? found : from + std::strlen(from);
-}
-
-// The mark that closes a quoted value begun just before `from`, or the end of the line. Dates
-// and numbers, the commonest values after the address, are passed over here; the rest is left
-// to strchr.
-const char* closingMark(const char* from, char mark) {
+// The number of bytes from `from` on, up to `end`, that lie between 0x41 and 0x7F: upper- and
+// lower-case letters, "_" and a few signs. None of them ends an attribute's name, and the names
+// bookmark files use (HREF, ADD_DATE, LAST_MODIFIED, ICON_URI) are made of nothing else, so they
+// are passed over eight bytes at a time.
+const char* pastNameLetters(const char* from, const char* end) {
   const char* p = from;
-  while (static_cast<unsigned char>(*p - '0') < 10) ++p;
-  return *p == mark ? p : findOrEnd(p, mark);
+  while (end - p >= 8) {
+    std::uint64_t word = load8(p);
+    // A byte below 0x80 reaches 0x80 when 0x3F is added only if it is 0x41 or more; a byte of
+    // 0x80 or more is flagged by its own high bit. A carry out of such a byte only disturbs the
+    // bytes after it, never the first one flagged.
+    std::uint64_t outside = (~(word + 0x3F * kEveryByte) | word) & kHighBits;
+    if (outside != 0) return p + std::countr_zero(outside) / 8;
+    p += 8;
+  }
+  return p;
+}
+
+// The first `wanted` byte in [from, end), or `end`.
+const char* findOrEnd(const char* from, const char* end, char wanted) {
+  const void* found = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// The first '<' in [from, end), or nullptr. The next '<' is mostly near: after the indentation
+// that starts a line, or after "<DT>". So the first few words are looked at here, eight bytes
+// at a time, before memchr is asked.
+const char* nextBracket(const char* from, const char* end) {
+  constexpr int kWordsHere = 3;
+  constexpr std::uint64_t kBrackets = kEveryByte * '<';
+  const char* p = from;
+  for (int i = 0; i < kWordsHere && end - p >= 8; ++i, p += 8) {
+    // A '<' becomes a zero byte; the lowest zero byte of a word is the lowest one flagged (a
+    // borrow may flag bytes above it, never below).
+    std::uint64_t x = load8(p) ^ kBrackets;
+    std::uint64_t zeros = (x - kEveryByte) & ~x & kHighBits;
+    if (zeros != 0) return p + std::countr_zero(zeros) / 8;
+  }
+  return static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+}
+
+// Whether the four bytes at `name` spell "href" in any case. Or-ing 0x20 into each byte maps
+// only "H", "R", "E" and "F" onto the lower-case letters compared with.
+bool isHrefName(const char* name) {
+  std::uint32_t word;
+  std::memcpy(&word, name, sizeof word);
+  constexpr std::uint32_t kHref = 'h' | 'r' << 8 | 'e' << 16 | std::uint32_t{'f'} << 24;
+  return (word | 0x20202020) == kHref;
+}
+
+// quotedValue with the line's end known: the closing mark is looked for with memchr.
+std::string_view attributeValue(const char* at, const char* end, const char*& after) {
+  if (*at == '"' || *at == '\'') {
+    const char* start = at + 1;
+    const char* close = findOrEnd(start, end, *at);
+    after = close == end ? end : close + 1;
+    return {start, static_cast<std::size_t>(close - start)};
+  }
+  const char* close = at;
+  while (!is(*close, kEndsUnquoted)) ++close;
+  after = close;
+  return {at, static_cast<std::size_t>(close - at)};
+}
+
+// Whether the line at `at`, with at least 13 bytes to its end, starts a link as browsers write
+// it: "<DT><A HREF=" and the quotation mark of the address, in any case. Two overlapping words
+// are compared; or-ing 0x20 into the bytes that hold letters maps only the two cases of each
+// letter onto its lower case.
+bool isCommonLinkStart(const char* at) {
+  constexpr auto word = [](const char(&text)[9]) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(text[i]);
+    return value;
+  };
+  constexpr std::uint64_t kFirst = word("<dt><a h");
+  constexpr std::uint64_t kFirstLetters = word("\0  \0\0 \0 ");
+  constexpr std::uint64_t kSecond = word("a href=\"");
+  constexpr std::uint64_t kSecondLetters = word(" \0    \0\0");
+  return (load8(at) | kFirstLetters) == kFirst && (load8(at + 5) | kSecondLetters) == kSecond;
 }
 
 // What the classifier needs of a start tag.
@@ -87,12 +157,13 @@ struct StartTag {
 };
 
 // Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
-// tag's name, up to the first ">" outside a quoted value or the end of the line. A name runs
-// from its first byte (which may be "=") to a blank, "=" or ">"; an "=" after it, with blanks
-// allowed around it, brings its value. Names are compared without regard to case, and of two
-// HREF attributes the first counts.
-StartTag readStartTag(const char* p) {
+// tag's name, up to the first ">" outside a quoted value or `end`, the line's end (a zero
+// byte). A name runs from its first byte (which may be "=") to a blank, "=" or ">"; an "="
+// after it, with blanks allowed around it, brings its value. Names are compared without regard
+// to case, and of two HREF attributes the first counts.
+StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
   StartTag tag{};
+  tag.hasHref = hrefSeen;
   for (;;) {
     while (is(*p, kBlank)) ++p;
     if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
@@ -100,20 +171,41 @@ StartTag readStartTag(const char* p) {
       return tag;
     }
     const char* name = p++;
+    p = pastNameLetters(p, end);
     while (!is(*p, kEndsName)) ++p;
-    bool isHref = p - name == 4 && !tag.hasHref && startsCaseless(name, "href");
+    bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
-    const char* equals = p;
-    while (is(*equals, kBlank)) ++equals;
-    if (*equals == '=') {
-      const char* start = equals + 1;
-      while (is(*start, kBlank)) ++start;
-      value = quotedValue(start, p);
+    if (p[0] == '=' && p[1] == '"') {
+      // The commonest form, NAME="value", read without the general steps below.
+      const char* close = findOrEnd(p + 2, end, '"');
+      value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
+      p = close == end ? end : close + 1;
+    } else {
+      const char* equals = p;
+      while (is(*equals, kBlank)) ++equals;
+      if (*equals == '=') {
+        const char* start = equals + 1;
+        while (is(*start, kBlank)) ++start;
+        value = attributeValue(start, end, p);
+      }
     }
     if (isHref) {
       tag.hasHref = true;
       tag.href = value;
     }
+  }
+}
+
+// The element's own text from `at` (see elementText), with the line's end known.
+std::string_view textUpTo(const char* at, const char* end) {
+  for (const char* p = at;;) {
+    const char* open = findOrEnd(p, end, '<');
+    if (open == end) return {at, static_cast<std::size_t>(open - at)};
+    char next = open[1];
+    if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
+      return {at, static_cast<std::size_t>(open - at)};
+    }
+    p = open + 1;
   }
 }
 
@@ -124,8 +216,8 @@ std::int32_t stepped(std::int32_t value, std::int32_t by) {
                                    static_cast<std::uint32_t>(by));
 }
 
-// The title of a link whose own text is empty: its address, with the angle brackets written as
-// references so that it always shows as text.
+}  // namespace
+
 void addressAsTitle(std::string& title, std::string_view url) {
   title.clear();
   for (char c : url) {
@@ -139,56 +231,49 @@ void addressAsTitle(std::string& title, std::string_view url) {
   }
 }
 
-}  // namespace
-
 std::string_view quotedValue(const char* at, const char*& after) {
-  if (*at == '"' || *at == '\'') {
-    const char* start = at + 1;
-    const char* end = closingMark(start, *at);
-    after = *end == '\0' ? end : end + 1;
-    return {start, static_cast<std::size_t>(end - start)};
-  }
-  const char* end = at;
-  while (!is(*end, kEndsUnquoted)) ++end;
-  after = end;
-  return {at, static_cast<std::size_t>(end - at)};
+  return attributeValue(at, at + std::strlen(at), after);
 }
 
-std::string_view elementText(const char* at) {
-  for (const char* p = at;;) {
-    const char* open = findOrEnd(p, '<');
-    if (*open == '\0') return {at, static_cast<std::size_t>(open - at)};
-    char next = open[1];
-    if (isAsciiLetter(next) || next == '/' || next == '!' || next == '?') {
-      return {at, static_cast<std::size_t>(open - at)};
-    }
-    p = open + 1;
-  }
-}
+std::string_view elementText(const char* at) { return textUpTo(at, at + std::strlen(at)); }
 
-LineKind classifyLine(BookmarkEntry& entry, const char* line) {
+LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t length) {
+  // Every search below is bounded by the line's end, and the byte loops stop at the zero byte
+  // that stands there.
+  const char* end = line + length;
+
   // One walk from '<' to '<'. The first anchor with an HREF decides at once; otherwise the
   // walk notes the first heading and whether the line opens or closes a list. An anchor
   // without HREF is passed over whole, so that the next anchor is looked for after its start
   // tag, but the other tags are still looked for inside it.
+  const char* first = nextBracket(line, end);
+  if (first != nullptr && end - first >= 13 && isCommonLinkStart(first)) {
+    // The walk below would pass over "<DT>" and take the anchor's first attribute, HREF, whose
+    // quoted value runs to the next quotation mark; the rest of its start tag is read as usual.
+    const char* url = first + 13;
+    const char* close = findOrEnd(url, end, '"');
+    StartTag tag = readStartTag(close == end ? end : close + 1, end, true);
+    finds.url = {url, static_cast<std::size_t>(close - url)};
+    finds.title = textUpTo(tag.contentStart, end);
+    finds.titleIsAddress = finds.title.empty();
+    finds.depth = nestingDepth;
+    return LineKind::Link;
+  }
+
   const char* heading = nullptr;
   bool opensList = false;
   bool closesList = false;
   const char* nextAnchorFrom = line;
-  for (const char* p = std::strchr(line, '<'); p != nullptr; p = nextBracket(p + 1)) {
+  for (const char* p = first; p != nullptr; p = nextBracket(p + 1, end)) {
     switch (lowerCase(p[1])) {
       case 'a':
         if (p >= nextAnchorFrom && isTagName(p + 1, "a")) {
-          StartTag tag = readStartTag(p + 2);
+          StartTag tag = readStartTag(p + 2, end);
           if (tag.hasHref) {
-            entry.url.assign(tag.href);
-            std::string_view text = elementText(tag.contentStart);
-            if (text.empty()) {
-              addressAsTitle(entry.title, entry.url);
-            } else {
-              entry.title.assign(text);
-            }
-            entry.depth = nestingDepth;
+            finds.url = tag.href;
+            finds.title = textUpTo(tag.contentStart, end);
+            finds.titleIsAddress = finds.title.empty();
+            finds.depth = nestingDepth;
             return LineKind::Link;
           }
           nextAnchorFrom = tag.contentStart;
@@ -209,8 +294,8 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
   }
   if (heading != nullptr) {
     nestingDepth = stepped(nestingDepth, 1);
-    entry.title.assign(elementText(readStartTag(heading + 3).contentStart));
-    entry.depth = nestingDepth;
+    finds.title = textUpTo(readStartTag(heading + 3, end).contentStart, end);
+    finds.depth = nestingDepth;
     return LineKind::Folder;
   }
   // A line that opens a list is never a list end, even if it closes one as well.
@@ -220,4 +305,26 @@ LineKind classifyLine(BookmarkEntry& entry, const char* line) {
     return LineKind::ListClose;
   }
   return LineKind::Ignored;
+}
+
+LineKind classifyLineInPlace(LineFinds& finds, const char* line) {
+  return classifyLineInPlace(finds, line, std::strlen(line));
+}
+
+LineKind classifyLine(BookmarkEntry& entry, const char* line) {
+  LineFinds finds;
+  LineKind kind = classifyLineInPlace(finds, line);
+  if (kind == LineKind::Link) {
+    entry.url.assign(finds.url);
+    if (finds.titleIsAddress) {
+      addressAsTitle(entry.title, entry.url);
+    } else {
+      entry.title.assign(finds.title);
+    }
+    entry.depth = finds.depth;
+  } else if (kind == LineKind::Folder) {
+    entry.title.assign(finds.title);
+    entry.depth = finds.depth;
+  }
+  return kind;
 }

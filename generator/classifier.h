@@ -8,6 +8,7 @@
 // else of HTML is parsed, and nothing is decoded: addresses and titles are taken byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,3 +50,24 @@ std::string_view elementText(const char* at);
 // Classifies one line, a zero-terminated text (a zero byte ends what is seen of it), and fills
 // `entry` as the line's kind says. The line is only read.
 LineKind classifyLine(BookmarkEntry& entry, const char* line);
+
+// What classifying a line finds, left where it lies in the line: a Link sets url, title (or
+// titleIsAddress, when its own text is empty) and depth; a Folder sets title and depth.
+struct LineFinds {
+  std::string_view url;
+  std::string_view title;
+  bool titleIsAddress = false;
+  std::int32_t depth = 0;
+};
+
+// classifyLine without the copies: `finds` points into `line` and holds only what the kind
+// sets (see LineFinds).
+LineKind classifyLineInPlace(LineFinds& finds, const char* line);
+
+// The same for a line whose length is known: `line[length]` is its terminating zero byte, and
+// no byte before it is zero.
+LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t length);
+
+// The title of a link whose own text is empty: its address, with the angle brackets written as
+// references so that it always shows as text.
+void addressAsTitle(std::string& title, std::string_view url);

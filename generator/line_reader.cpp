@@ -3,7 +3,12 @@
 #include "line_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
+
+#include "text_decoder.h"
+#include "turns.h"
 
 namespace {
 
@@ -13,10 +18,19 @@ constexpr char kEndOfFileByte = 0x1A;
 // it copies them to an address inside a page.
 constexpr std::size_t kPageSize = 4096;
 
-// Room before the read point for the unfinished line that one read leaves, so that it and the
-// next read's bytes lie together. A longer line is moved to the front of the buffer instead
-// and the reads after it go wherever it ends.
+// Room before each buffer's bytes for the unfinished line that the buffer before leaves, so
+// that it and the new bytes lie together. A longer line is gathered apart (longLine_).
 constexpr std::size_t kCarryRoom = 4 * kPageSize;
+
+// Buffers in turn: the one being cut into lines, and two being read ahead.
+constexpr std::size_t kBuffers = 3;
+
+// Line ends are noted as 32-bit offsets into a read, so no read is larger than this.
+constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+
+// The line ends noted per buffer: those of a megabyte of lines of 32 bytes on average. Should a
+// read hold more, the rest are looked for as the lines are cut.
+constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
 
 char* pageAligned(char* p) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
@@ -25,67 +39,204 @@ char* pageAligned(char* p) {
 
 }  // namespace
 
+// The buffers and the thread that fills them, in turn.
+struct LineReader::ReadAhead {
+  struct Buffer {
+    std::unique_ptr<char[]> storage;
+    char* bytes = nullptr;  // kCarryRoom into storage, on a page boundary
+    std::size_t size = 0;   // bytes read into it
+    bool last = false;      // nothing follows it: the end of the file, a 0x1A or a read error
+    bool failed = false;    // a read error ended the input
+    // Where its LFs are, from `bytes` on, found when it was read: all of them when
+    // `allFound`, else as many as there is room for.
+    std::unique_ptr<std::uint32_t[]> lineFeeds;
+    std::size_t lineFeedCount = 0;
+    bool allFound = false;
+    bool holdsZero = false;  // a zero byte is among the bytes read
+    // The bytes from after its first recorded LF up to its last are valid UTF-8, and so every
+    // line between them.
+    bool linesUtf8 = false;
+  };
+
+  ReadAhead(std::FILE* input, std::size_t chunkSize)
+      : file(input),
+        chunk(std::min(chunkSize, kLargestChunk)),
+        lineFeedRoom(std::min(chunk, kLineFeedRoom)) {
+    allocate(buffers[0]);
+  }
+
+  // The other buffers come with the reading thread: a file of one read needs neither.
+  void allocate(Buffer& buffer) {
+    buffer.storage.reset(new char[kPageSize + kCarryRoom + chunk + 1]);
+    buffer.bytes = pageAligned(buffer.storage.get()) + kCarryRoom;
+    buffer.lineFeeds.reset(new std::uint32_t[lineFeedRoom]);
+  }
+
+  ~ReadAhead() {
+    turns.stop();
+    if (reading.joinable()) reading.join();
+  }
+
+  // Reads the next chunk into `buffer`, stopping at a 0x1A.
+  void fill(Buffer& buffer) {
+    std::size_t got = std::fread(buffer.bytes, 1, chunk, file);
+    // A short read is the end of the file or an error, and nothing more is read after it.
+    buffer.last = got < chunk;
+    buffer.failed = buffer.last && std::ferror(file) != 0;
+    if (void* stop = std::memchr(buffer.bytes, kEndOfFileByte, got)) {
+      got = static_cast<std::size_t>(static_cast<char*>(stop) - buffer.bytes);
+      buffer.last = true;
+      buffer.failed = false;
+    }
+    buffer.size = got;
+    // Zero bytes are all but unheard of in bookmark files: one look at the whole buffer spares
+    // the lines of every one that has none a look of their own.
+    buffer.holdsZero = std::memchr(buffer.bytes, 0, got) != nullptr;
+    // Finding the line ends here, on the reading thread, leaves the lines to the other.
+    const char* at = buffer.bytes;
+    const char* end = buffer.bytes + got;
+    std::size_t count = 0;
+    while (count < lineFeedRoom) {
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      if (found == nullptr) break;
+      at = static_cast<const char*>(found);
+      buffer.lineFeeds[count++] = static_cast<std::uint32_t>(at - buffer.bytes);
+      ++at;
+    }
+    buffer.lineFeedCount = count;
+    buffer.allFound = count < lineFeedRoom;
+    // Checking the lines for UTF-8 here, on the reading thread, leaves the other thread only
+    // the lines of which the buffer holds a part (the first and the last).
+    buffer.linesUtf8 = false;
+    if (checkUtf8.load(std::memory_order_relaxed) && count >= 2) {
+      const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
+      const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
+      buffer.linesUtf8 = firstNotUtf8(from, to) == to;
+    }
+  }
+
+  // The reading thread: fills the buffers after the first in turn, until the input ends or the
+  // reader goes.
+  void readOn() {
+    for (std::uint64_t n = 1; turns.awaitEmpty(n); ++n) {
+      Buffer& buffer = buffers[n % kBuffers];
+      fill(buffer);
+      turns.filled(n);
+      if (buffer.last) return;
+    }
+  }
+
+  // The next buffer in turn, once it is filled; nullptr after the last one. The first is read
+  // here; only an input longer than that one read gets the reading thread.
+  Buffer* take() {
+    if (lastTaken) return nullptr;
+    Buffer* buffer = &buffers[taken % kBuffers];
+    if (taken == 0) {
+      fill(*buffer);
+      if (!buffer->last) {
+        for (std::size_t i = 1; i < kBuffers; ++i) allocate(buffers[i]);
+        reading = std::thread(&ReadAhead::readOn, this);
+      }
+    } else {
+      turns.awaitFull(taken);
+    }
+    ++taken;
+    lastTaken = buffer->last;
+    failedTaken = buffer->failed;
+    return buffer;
+  }
+
+  // Gives back the oldest buffer taken, to be filled again.
+  void giveBack() { turns.emptied(returned++); }
+
+  std::FILE* file;
+  std::size_t chunk;
+  std::size_t lineFeedRoom;
+  std::atomic<bool> checkUtf8{false};  // set once by the other thread; read by fill()
+  Buffer buffers[kBuffers];
+  Turns turns{kBuffers};
+  std::uint64_t taken = 0;
+  std::uint64_t returned = 0;
+  bool lastTaken = false;    // the last buffer is taken
+  bool failedTaken = false;  // and a read error ended it
+  std::thread reading;
+};
+
 LineReader::LineReader(std::FILE* file, std::size_t chunkSize)
-    : file_(file),
-      chunk_(chunkSize == 0 ? 1 : chunkSize),
-      storage_(new char[kPageSize + kCarryRoom + chunk_ + 1]),
-      capacity_(kPageSize + kCarryRoom + chunk_ + 1),
-      front_(pageAligned(storage_.get())),
-      begin_(front_ + kCarryRoom),
-      end_(begin_) {}
+    : ahead_(std::make_unique<ReadAhead>(file, chunkSize == 0 ? 1 : chunkSize)) {}
+
+LineReader::~LineReader() = default;
 
 char* LineReader::nextAfterFill(std::size_t* length) {
   for (;;) {
-    auto scanned = static_cast<std::size_t>(end_ - begin_);  // bytes known to hold no LF
-    if (!fill()) {
-      if (failed_ || begin_ == end_) return nullptr;
-      // A last line without a line end. A CR at its end is an ordinary byte: no LF follows it.
-      char* line = begin_;
-      *end_ = '\0';
-      *length = static_cast<std::size_t>(end_ - begin_);
-      begin_ = end_;
-      return line;
+    ReadAhead::Buffer* buffer = ahead_->take();
+    if (buffer == nullptr) return lastLine(length);
+    if (buffer->holdsZero) zeroSeen_ = true;
+    linesUtf8_ = buffer->linesUtf8;
+    lineUtf8_ = false;
+    char* bytes = buffer->bytes;
+    char* bytesEnd = bytes + buffer->size;
+    lineFeedBase_ = bytes;
+    nextLineFeed_ = buffer->lineFeeds.get();
+    lineFeedsEnd_ = nextLineFeed_ + buffer->lineFeedCount;
+    searchOn_ = !buffer->allFound;
+    char* lineFeed = nullptr;
+    if (nextLineFeed_ != lineFeedsEnd_) {
+      lineFeed = bytes + *nextLineFeed_++;
+    } else if (searchOn_) {
+      lineFeed = static_cast<char*>(std::memchr(bytes, '\n', buffer->size));
     }
-    if (void* found = std::memchr(begin_ + scanned, '\n',
-                                  static_cast<std::size_t>(end_ - begin_) - scanned)) {
-      return cutLine(static_cast<char*>(found), length);
+    auto carry = static_cast<std::size_t>(end_ - begin_);
+    if (!inLongLine_ && carry <= kCarryRoom) {
+      // The unfinished line moves into the room before the new bytes.
+      std::memcpy(bytes - carry, begin_, carry);
+      if (holding_) ahead_->giveBack();
+      holding_ = true;
+      begin_ = bytes - carry;
+      end_ = bytesEnd;
+      if (lineFeed != nullptr) return cutLine(lineFeed, length);
+      continue;
     }
+    if (!inLongLine_) {
+      longLine_.assign(begin_, carry);
+      inLongLine_ = true;
+      if (holding_) ahead_->giveBack();
+      holding_ = false;
+    }
+    begin_ = end_ = noBytes_;
+    if (lineFeed == nullptr) {
+      longLine_.append(bytes, buffer->size);
+      ahead_->giveBack();
+      continue;
+    }
+    // The long line ends in this buffer, whose other lines are read from it as usual.
+    longLine_.append(bytes, static_cast<std::size_t>(lineFeed - bytes));
+    inLongLine_ = false;
+    holding_ = true;
+    begin_ = lineFeed + 1;
+    end_ = bytesEnd;
+    if (!longLine_.empty() && longLine_.back() == '\r') longLine_.pop_back();
+    *length = longLine_.size();
+    return longLine_.data();
   }
 }
 
-bool LineReader::fill() {
-  if (atEnd_) return false;
-  char* limit = storage_.get() + capacity_;
-  if (static_cast<std::size_t>(limit - end_) < chunk_ + 1) {
-    // No room for a read after the unread bytes: they move down to end where the reads begin,
-    // or to the very front when they are longer than the room for them.
-    auto carry = static_cast<std::size_t>(end_ - begin_);
-    std::size_t offset = carry <= kCarryRoom ? kCarryRoom - carry : 0;
-    std::size_t needed = offset + carry + chunk_ + 1;
-    if (needed > static_cast<std::size_t>(limit - front_)) {
-      std::size_t capacity = std::max(capacity_ * 2, kPageSize + needed);
-      std::unique_ptr<char[]> storage(new char[capacity]);
-      char* front = pageAligned(storage.get());
-      std::memcpy(front + offset, begin_, carry);
-      storage_ = std::move(storage);
-      capacity_ = capacity;
-      front_ = front;
-    } else if (begin_ != front_ + offset) {
-      std::memmove(front_ + offset, begin_, carry);
-    }
-    begin_ = front_ + offset;
-    end_ = begin_ + carry;
+void LineReader::checkUtf8Ahead() { ahead_->checkUtf8.store(true, std::memory_order_relaxed); }
+
+char* LineReader::lastLine(std::size_t* length) {
+  lineUtf8_ = false;
+  failed_ = ahead_->failedTaken;
+  // A last line without a line end. A CR at its end is an ordinary byte: no LF follows it.
+  char* line = nullptr;
+  if (inLongLine_) {
+    inLongLine_ = false;
+    *length = longLine_.size();
+    line = longLine_.data();
+  } else if (begin_ != end_) {
+    *end_ = '\0';
+    *length = static_cast<std::size_t>(end_ - begin_);
+    line = begin_;
   }
-  std::size_t got = std::fread(end_, 1, chunk_, file_);
-  if (got == 0) {
-    atEnd_ = true;
-    failed_ = std::ferror(file_) != 0;
-    return false;
-  }
-  if (void* stop = std::memchr(end_, kEndOfFileByte, got)) {
-    got = static_cast<std::size_t>(static_cast<char*>(stop) - end_);
-    atEnd_ = true;
-  }
-  end_ += got;
-  return got > 0;
+  begin_ = end_ = noBytes_;
+  return failed_ ? nullptr : line;
 }

@@ -1,19 +1,29 @@
 // Cuts a byte stream into lines by the text-mode rules every platform gets alike: a CR LF pair
 // or a lone LF ends a line, a lone CR is an ordinary byte, a byte 0x1A ends the input, and
 // nothing else is translated.
+//
+// A file longer than one read is read ahead on a thread of its own, into a few buffers of one
+// read each, while the caller works through the lines of the buffer before; the memory used
+// stays the same whatever the size of the file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 class LineReader {
  public:
   static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
 
-  // Reads from `file` (opened in binary mode, owned by the caller) `chunkSize` bytes at a time.
+  // Reads from `file` (opened in binary mode, owned by the caller, open until the reader is
+  // destroyed) `chunkSize` bytes at a time.
   explicit LineReader(std::FILE* file, std::size_t chunkSize = kDefaultChunk);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // The next line without its line end, zero-terminated in a writable buffer that stays valid
   // until the next call, its length in `length`. A zero byte inside the line is kept (and so
@@ -21,16 +31,38 @@ class LineReader {
   // input and on a read error; failed() tells the two apart. Lines have no length limit: the
   // buffer grows with the longest line and never with the size of the input.
   char* next(std::size_t* length) {
-    // Almost every line lies whole in the bytes already read.
-    if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
-      return cutLine(static_cast<char*>(found), length);
+    // Almost every line lies whole in the bytes already read, its end already found.
+    if (nextLineFeed_ != lineFeedsEnd_) {
+      lineUtf8_ = linesUtf8_;
+      return cutLine(lineFeedBase_ + *nextLineFeed_++, length);
+    }
+    lineUtf8_ = false;
+    if (searchOn_) {
+      if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
+        return cutLine(static_cast<char*>(found), length);
+      }
     }
     return nextAfterFill(length);
   }
 
   bool failed() const { return failed_; }
 
+  // Whether a zero byte was among the bytes read so far. While none was, no line returned
+  // holds one before its terminator.
+  bool zeroSeen() const { return zeroSeen_; }
+
+  // From now on the reading thread also checks whether the lines of each buffer it reads are
+  // UTF-8, for lineIsUtf8. A conversion asks for it once it knows it checks every line.
+  void checkUtf8Ahead();
+
+  // Whether the line last returned is known to be valid UTF-8, checked on the reading thread
+  // (the first and last lines of each read, and lines read before checkUtf8Ahead, are not).
+  // False tells nothing.
+  bool lineIsUtf8() const { return lineUtf8_; }
+
  private:
+  struct ReadAhead;
+
   // Ends the line that starts at begin_ at the LF at `lineFeed`.
   char* cutLine(char* lineFeed, std::size_t* length) {
     char* line = begin_;
@@ -46,17 +78,26 @@ class LineReader {
 
   // next() for a line that is not yet read whole: reads on until it is, or the input ends.
   char* nextAfterFill(std::size_t* length);
+  // The unfinished line, the last of the input, or nullptr when there is none or a read failed.
+  char* lastLine(std::size_t* length);
 
-  // Keeps the unread bytes and appends the next chunk after them. False when no byte came.
-  bool fill();
-
-  std::FILE* file_;
-  std::size_t chunk_;
-  std::unique_ptr<char[]> storage_;
-  std::size_t capacity_ = 0;  // bytes in storage_
-  char* front_ = nullptr;     // the first byte of storage_ on a page boundary
-  char* begin_ = nullptr;     // first unread byte
-  char* end_ = nullptr;       // one past the last byte read; a spare byte always follows it
-  bool atEnd_ = false;        // end of file, an end-of-file byte or a read error: read no more
+  std::unique_ptr<ReadAhead> ahead_;
+  // A line longer than the room for carrying it over is gathered here; it also holds the last
+  // line of the input when that one is so long.
+  std::string longLine_;
+  bool inLongLine_ = false;  // the unfinished line is longLine_, and no buffer is held
+  bool holding_ = false;     // begin_ and end_ lie in a buffer taken and not yet given back
+  char noBytes_[1] = {};     // stands for a buffer before the first read
+  char* begin_ = noBytes_;   // first unread byte of the buffer in hand
+  char* end_ = noBytes_;     // one past its last byte read; a spare byte always follows it
+  // The LFs of the buffer in hand not yet reached, as offsets from lineFeedBase_; when
+  // searchOn_, more may follow the last of them.
+  char* lineFeedBase_ = noBytes_;
+  const std::uint32_t* nextLineFeed_ = nullptr;
+  const std::uint32_t* lineFeedsEnd_ = nullptr;
+  bool searchOn_ = false;
   bool failed_ = false;
+  bool zeroSeen_ = false;
+  bool linesUtf8_ = false;  // the lines between the recorded LFs are valid UTF-8
+  bool lineUtf8_ = false;   // the line last returned is one of them
 };

@@ -2,13 +2,19 @@
 #include "page_stream.h"
 
 #include <cstdint>
+#include <thread>
+
+#include "turns.h"
 
 namespace {
 
-// The buffer starts on a page boundary and is written only when full (but for the last part of
-// the page), so every write is of whole pages from a page boundary: the system copies those
+// The buffers start on a page boundary and are written only when full (but for the last part
+// of the page), so every write is of whole pages from a page boundary: the system copies those
 // far faster than bytes at an address inside a page.
 constexpr std::size_t kPageSize = 4096;
+
+// Buffers in turn: the one being filled, and two waiting for or being written.
+constexpr std::size_t kBuffers = 3;
 
 char* pageAligned(char* p) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
@@ -17,10 +23,80 @@ char* pageAligned(char* p) {
 
 }  // namespace
 
+// The buffers and the thread that writes them, in turn.
+struct PageStream::WriteBehind {
+  explicit WriteBehind(std::FILE* output) : file(output) { allocate(0); }
+
+  // The other buffers come with the writing thread: a page of one buffer needs neither.
+  void allocate(std::size_t i) {
+    storage[i].reset(new char[kBufferSize + kPageSize]);
+    buffers[i] = pageAligned(storage[i].get());
+  }
+
+  ~WriteBehind() {
+    if (turns) turns->stop();
+    if (writing.joinable()) writing.join();
+  }
+
+  // Writes `size` bytes of `bytes`, unless a write failed before.
+  void write(const char* bytes, std::size_t size) {
+    if (size > 0 && !failed && std::fwrite(bytes, 1, size, file) != size) failed = true;
+  }
+
+  // Buffer `n` of the writing thread's run.
+  std::size_t at(std::uint64_t n) const { return (first + n) % kBuffers; }
+
+  // The writing thread: writes every buffer handed over, in turn, until there are no more.
+  void writeOn() {
+    for (std::uint64_t n = 0; turns->awaitFull(n); ++n) {
+      write(buffers[at(n)], sizes[at(n)]);
+      turns->emptied(n);
+    }
+  }
+
+  // Hands the buffer in turn, `size` bytes of it filled, to the writing thread (started the
+  // first time) and returns the next buffer to fill, once it is free.
+  char* handOver(std::size_t size) {
+    if (!writing.joinable()) {
+      for (std::size_t i = 0; i < kBuffers; ++i) {
+        if (!storage[i]) allocate(i);
+      }
+      first = current;
+      handed = 0;
+      turns = std::make_unique<Turns>(kBuffers);
+      writing = std::thread(&WriteBehind::writeOn, this);
+    }
+    sizes[current] = size;
+    turns->filled(handed);
+    ++handed;
+    turns->awaitEmpty(handed);
+    current = at(handed);
+    return buffers[current];
+  }
+
+  // Waits until every buffer handed over is written and ends the writing thread.
+  void finish() {
+    if (!writing.joinable()) return;
+    turns->end();
+    writing.join();
+  }
+
+  std::FILE* file;
+  std::unique_ptr<char[]> storage[kBuffers];
+  char* buffers[kBuffers] = {};
+  std::size_t sizes[kBuffers] = {};
+  bool failed = false;      // the writing thread's while it runs
+  std::size_t current = 0;  // the buffer being filled
+  // One run of the writing thread, from the first buffer handed over to the flush: the buffer
+  // it began with, the buffers handed over, and their turns.
+  std::size_t first = 0;
+  std::uint64_t handed = 0;
+  std::unique_ptr<Turns> turns;
+  std::thread writing;
+};
+
 PageStream::PageStream(std::FILE* file)
-    : file_(file),
-      storage_(new char[kBufferSize + kPageSize]),
-      buffer_(pageAligned(storage_.get())) {
+    : file_(file), behind_(std::make_unique<WriteBehind>(file)), buffer_(behind_->buffers[0]) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
@@ -39,12 +115,15 @@ void PageStream::writeOverflowing(std::string_view text) {
 }
 
 void PageStream::drain() {
-  if (used_ > 0 && !failed_ && std::fwrite(buffer_, 1, used_, file_) != used_) failed_ = true;
+  buffer_ = behind_->handOver(used_);
   used_ = 0;
 }
 
 bool PageStream::flush() {
-  drain();
-  if (!failed_ && std::fflush(file_) != 0) failed_ = true;
-  return !failed_;
+  // The rest of the page is written here, after everything handed over before it.
+  behind_->finish();
+  behind_->write(buffer_, used_);
+  used_ = 0;
+  if (!behind_->failed && std::fflush(file_) != 0) behind_->failed = true;
+  return !behind_->failed;
 }

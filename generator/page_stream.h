@@ -1,5 +1,9 @@
 // The page being written: a buffered sink over a C stream that turns every line end into CR LF
 // and remembers whether any write failed, so that a full disk is noticed at the end.
+//
+// A page longer than one buffer is written on a thread of its own: each full buffer is handed
+// to it while the next one fills, a few buffers in turn, so the memory used stays the same
+// whatever the size of the page.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,8 @@ class PageStream {
   // open until the stream is destroyed). The stream takes the C stream's own buffering away:
   // it would only copy the start of each of this stream's buffers and write that on its own.
   explicit PageStream(std::FILE* file);
+  // Stops the writing thread; what it had not yet written is dropped (a page that is wanted is
+  // flushed first).
   ~PageStream();
   PageStream(const PageStream&) = delete;
   PageStream& operator=(const PageStream&) = delete;
@@ -43,14 +49,15 @@ class PageStream {
   bool flush();
 
  private:
+  struct WriteBehind;
+
   // Fills the buffer up with the start of `text`, writes it whole, and goes on with the rest.
   void writeOverflowing(std::string_view text);
-  // Writes the filled part of the buffer and goes on with an empty buffer.
+  // Hands the filled part of the buffer on to be written and goes on with an empty buffer.
   void drain();
 
   std::FILE* file_;
-  std::unique_ptr<char[]> storage_;
-  char* buffer_;  // kBufferSize bytes in storage_ on a page boundary
+  std::unique_ptr<WriteBehind> behind_;
+  char* buffer_;  // the buffer being filled: kBufferSize bytes on a page boundary
   std::size_t used_ = 0;
-  bool failed_ = false;
 };

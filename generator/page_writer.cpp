@@ -123,6 +123,11 @@ bool copyTemplate(PageStream& page, const char* templatePath) {
 }
 
 void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
+  writeEntry(page, kind, entry.url, entry.title, entry.depth);
+}
+
+void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
+                std::int32_t depth) {
   switch (kind) {
     case LineKind::Folder: {
       folderSerial = static_cast<std::int32_t>(static_cast<std::uint32_t>(folderSerial) + 1);
@@ -130,8 +135,7 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
       auto [end, error] = std::to_chars(digits, digits + sizeof digits, folderSerial);
       static_cast<void>(error);  // 16 bytes always hold a 32-bit number
       std::string_view n(digits, static_cast<std::size_t>(end - digits));
-      writeLine(page, std::max<std::int64_t>(1, entry.depth), kFolderAnchorPieces,
-                {n, n, n, entry.title});
+      writeLine(page, std::max<std::int64_t>(1, depth), kFolderAnchorPieces, {n, n, n, title});
       writeLine(page, 0, kFolderBlockStartPieces, {n});
       break;
     }
@@ -139,7 +143,6 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
       // The address goes between the anchor's double quotation marks, so one of its own (a
       // single-quoted or unquoted value can hold one) is written as a reference; it would
       // otherwise end the address and turn the rest into attributes of the page's anchor.
-      std::string_view url = entry.url;
       std::string quoted;
       if (url.find('"') != std::string_view::npos) {
         for (char c : url) {
@@ -151,8 +154,7 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
         }
         url = quoted;
       }
-      writeLine(page, 1 + std::max<std::int64_t>(0, entry.depth), kLinkAnchorPieces,
-                {url, entry.title});
+      writeLine(page, 1 + std::max<std::int64_t>(0, depth), kLinkAnchorPieces, {url, title});
       break;
     }
     case LineKind::ListClose:

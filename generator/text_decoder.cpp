@@ -2,6 +2,7 @@
 #include "text_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -46,17 +47,63 @@ char* putUtf8(char* out, char32_t c) {
   return out;
 }
 
-// The first byte from `p` on that is not ASCII, or `end`.
-const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
+// Sixteen bytes as one value, which the compiler keeps in a vector register (g++ and clang
+// alike know the type).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+Bytes16 load16(const unsigned char* p) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes;
+}
+
+// The high bits of sixteen bytes, as two words.
+struct HighBits {
+  std::uint64_t low, high;
+};
+
+HighBits highBits(Bytes16 bytes) {
+  HighBits bits;
+  std::memcpy(&bits.low, &bytes, 8);
+  std::memcpy(&bits.high, reinterpret_cast<const unsigned char*>(&bytes) + 8, 8);
+  bits.low &= kHighBits;
+  bits.high &= kHighBits;
+  return bits;
+}
+
+// The place of the first byte that is not ASCII among the sixteen at `p`, or 16.
+int firstNonAsciiOf16(const unsigned char* p) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if (std::uint64_t high = word & kHighBits) return p + std::countr_zero(high) / 8;
-      p += 8;
+    HighBits bits = highBits(load16(p));
+    if (bits.low != 0) return std::countr_zero(bits.low) / 8;
+    if (bits.high != 0) return 8 + std::countr_zero(bits.high) / 8;
+    return 16;
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      if (p[i] >= 0x80) return i;
     }
+    return 16;
   }
+}
+
+// The first byte from `p` on that is not ASCII, or `end`. Most of a bookmark line is ASCII
+// (addresses, attributes, favicon data), so it goes 64 bytes at a time, then 16; the last few
+// are looked at among the last sixteen, whose bytes before them were passed over as ASCII.
+const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* start = p;
+  while (end - p >= 64) {
+    HighBits bits = highBits((load16(p) | load16(p + 16)) | (load16(p + 32) | load16(p + 48)));
+    if ((bits.low | bits.high) != 0) break;
+    p += 64;
+  }
+  for (; end - p >= 16; p += 16) {
+    int at = firstNonAsciiOf16(p);
+    if (at < 16) return p + at;
+  }
+  if (p == end) return end;
+  if (end - start >= 16) return end - 16 + firstNonAsciiOf16(end - 16);
   while (p != end && *p < 0x80) ++p;
   return p;
 }
@@ -65,7 +112,6 @@ const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* 
 // at the first byte that is not ASCII (or at `end`). Most of a bookmark file is ASCII:
 // addresses, attributes and favicon data.
 void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -408,6 +454,56 @@ std::optional<Encoding> metaEncoding(const char* p, const char*& after) {
   return charset;
 }
 
+// What a UTF-8 lead byte asks of the bytes after it: how many follow (0 for a byte that leads
+// no sequence) and the Encoding Standard's bounds for the first of them; later ones are 0x80
+// to 0xBF.
+struct Utf8Lead {
+  unsigned char more;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
+  std::array<Utf8Lead, 256> table{};
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    unsigned char more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                         : lead >= 0xE0 && lead <= 0xEF ? 2
+                         : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                        : 0;
+    table[lead] = {more, 0x80, 0xBF};
+  }
+  table[0xE0].low = 0xA0;
+  table[0xED].high = 0x9F;
+  table[0xF0].low = 0x90;
+  table[0xF4].high = 0x8F;
+  return table;
+}();
+
+// Whether the sequence at `p` (a byte of 0x80 or more) is one well-formed character; if so,
+// moves `p` past it.
+bool passUtf8Character(const unsigned char*& p, const unsigned char* end) {
+  Utf8Lead lead = kUtf8Leads[*p];
+  if (lead.more == 0 || end - p <= lead.more) return false;
+  if (p[1] < lead.low || p[1] > lead.high) return false;
+  for (int i = 2; i <= lead.more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+  }
+  p += 1 + lead.more;
+  return true;
+}
+
+// The first byte from `p` on that is not ASCII, or `end`, where one is likely near: after a
+// character that is not ASCII, in the rest of a title. Sixteen bytes at a time, without the
+// long strides of firstNonAscii.
+const unsigned char* nearNonAscii(const unsigned char* p, const unsigned char* end) {
+  for (; end - p >= 16; p += 16) {
+    int at = firstNonAsciiOf16(p);
+    if (at < 16) return p + at;
+  }
+  while (p != end && *p < 0x80) ++p;
+  return p;
+}
+
 }  // namespace
 
 std::optional<Encoding> encodingForLabel(std::string_view label) {
@@ -473,48 +569,24 @@ Encoding encodingForCodePage(unsigned codePage) {
   }
 }
 
-bool isValidUtf8(std::string_view text) {
-  const auto* start = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* p = start;
-  const unsigned char* end = p + text.size();
-  while (p != end) {
-    // ASCII goes 32 bytes at a time: only the high bits are looked at. A zero byte is ASCII
-    // too; it matters only when something after it is not UTF-8, which is looked at below.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 32) {
-      std::uint64_t words[4];
-      std::memcpy(words, p, sizeof words);
-      if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
-      p += 32;
-    }
-    p = firstNonAscii(p, end);
-    if (p == end) break;
+const char* firstNotUtf8(const char* from, const char* to) {
+  const auto* end = reinterpret_cast<const unsigned char*>(to);
+  // ASCII is passed over many bytes at a time: only the high bits are looked at.
+  for (const unsigned char* p = firstNonAscii(reinterpret_cast<const unsigned char*>(from), end);
+       p != end; p = nearNonAscii(p, end)) {
     const unsigned char* at = p;
-    unsigned lead = *p++;
-    // The standard's bounds for the byte after the lead; later bytes are 0x80 to 0xBF.
-    unsigned low = 0x80, high = 0xBF;
-    int more = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool valid = more > 0;
-    for (int i = 0; valid && i < more; ++i, low = 0x80, high = 0xBF) {
-      valid = p != end && *p >= low && *p <= high;
-      if (valid) ++p;
-    }
-    // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does
-    // not count.
-    if (!valid) return std::memchr(start, 0, static_cast<std::size_t>(at - start)) != nullptr;
+    if (!passUtf8Character(p, end)) return reinterpret_cast<const char*>(at);
   }
-  return true;
+  return to;
+}
+
+bool isValidUtf8(std::string_view text) {
+  const char* end = text.data() + text.size();
+  const char* bad = firstNotUtf8(text.data(), end);
+  // Bytes after a zero byte are not part of the line's text: what is not UTF-8 there does not
+  // count.
+  return bad == end ||
+         std::memchr(text.data(), 0, static_cast<std::size_t>(bad - text.data())) != nullptr;
 }
 
 char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
@@ -545,7 +617,7 @@ TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
 
 TextDecoder::~TextDecoder() = default;
 
-const char* TextDecoder::decodeSlowly(char* line, std::size_t length) {
+const char* TextDecoder::decodeSlowly(char* line, std::size_t& length, bool knownUtf8) {
   std::string_view text(line, length);
   switch (mode_) {
     case Mode::First:
@@ -560,20 +632,20 @@ const char* TextDecoder::decodeSlowly(char* line, std::size_t length) {
       if (std::optional<Encoding> encoding = declaredEncoding(line)) {
         declared_ = *encoding;
         mode_ = declared_ == Encoding::Utf8 ? Mode::Unchanged : Mode::Declared;
-        return decode(line, length);
+        return decode(line, length, knownUtf8);
       }
-      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Declared:
       return decodeAs(declared_, line, length);
     case Mode::Undeclared:
-      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Unchanged:
       break;
   }
   return line;
 }
 
-const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t length) {
+const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t& length) {
   if (encoding == Encoding::Utf8) return line;
   std::size_t needed = 3 * length + 1;
   if (needed > capacity_) {
@@ -582,5 +654,6 @@ const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t len
   }
   char* end = decodeToUtf8(encoding, {line, length}, buffer_.get());
   *end = '\0';
+  length = static_cast<std::size_t>(end - buffer_.get());
   return buffer_.get();
 }

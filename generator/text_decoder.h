@@ -34,6 +34,10 @@ Encoding encodingForCodePage(unsigned codePage);
 // Whether `text` up to its first zero byte or its end is valid UTF-8.
 bool isValidUtf8(std::string_view text);
 
+// The first byte in [from, to) that begins no well-formed UTF-8 character, zero bytes
+// included as ASCII; `to` when there is none.
+const char* firstNotUtf8(const char* from, const char* to);
+
 // Decodes `text` up to its first zero byte or its end from `encoding` into UTF-8 at `out`,
 // which must have room for 3 bytes for every byte of `text`, and returns where the decoded
 // text ends. A byte sequence that does not decode gives U+FFFD where the standard's decoder
@@ -50,17 +54,21 @@ class TextDecoder {
 
   // The next line of the file (in the reader's writable buffer, zero-terminated, `length` bytes
   // before the terminator) as UTF-8 and zero-terminated: the line itself, or a decoded copy
-  // that stays valid until the next call. nullptr when the file is refused: its first line
-  // starts with a UTF-16 byte order mark.
-  const char* decode(char* line, std::size_t length) {
+  // that stays valid until the next call, whose length then replaces `length`. nullptr when
+  // the file is refused: its first line starts with a UTF-16 byte order mark. `knownUtf8`
+  // tells that the line is already known to be valid UTF-8, which spares checking it.
+  const char* decode(char* line, std::size_t& length, bool knownUtf8 = false) {
     if (mode_ == Mode::Unchanged) return line;
-    return decodeSlowly(line, length);
+    return decodeSlowly(line, length, knownUtf8);
   }
 
   // Tells that the line just decoded held a folder or a link: no later META counts.
   void bookmarkSeen() {
     if (mode_ == Mode::Looking) mode_ = Mode::Undeclared;
   }
+
+  // Whether the file is undeclared, so that every later line is checked for UTF-8.
+  bool undeclared() const { return mode_ == Mode::Undeclared; }
 
  private:
   enum class Mode {
@@ -71,9 +79,9 @@ class TextDecoder {
     Undeclared,  // no declaration: UTF-8 lines stay, others are decoded from the fallback
   };
 
-  const char* decodeSlowly(char* line, std::size_t length);
+  const char* decodeSlowly(char* line, std::size_t& length, bool knownUtf8);
   // `line` decoded from `encoding` into the buffer, or `line` itself when it is UTF-8.
-  const char* decodeAs(Encoding encoding, char* line, std::size_t length);
+  const char* decodeAs(Encoding encoding, char* line, std::size_t& length);
 
   Encoding fallback_;
   Encoding declared_ = Encoding::Utf8;

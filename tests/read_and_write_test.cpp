@@ -41,9 +41,9 @@ testing::AssertionResult samePage(const std::string& actual, const std::string& 
     start = start == std::string::npos ? 0 : start + 1;
     return text.substr(start, std::min<std::size_t>(200, text.size() - start));
   };
-  return testing::AssertionFailure() << "pages differ at line " << line << " (byte " << at
-                                     << ")\n actual:   " << excerpt(actual)
-                                     << "\n expected: " << excerpt(expected);
+  return testing::AssertionFailure()
+         << "pages differ at line " << line << " (byte " << at
+         << ")\n actual:   " << excerpt(actual) << "\n expected: " << excerpt(expected);
 }
 
 // A scratch folder with the test template in it.
@@ -115,8 +115,8 @@ TEST(ReadAndWriteTest, SmallInputs) {
        std::string("<DT>\0<A HREF=\"http://x/\" A=\"1\">x</A>\n", 37) + link,
        linkLine(2, "http://x/", "x")},
       {"LoneCRInsideLine", "<DT><A HREF=\"a\rb\" A=\"1\">x</A>\n", linkLine(2, "a\rb", "x")},
-      {"MoreListEndsThanFolders", "</DL>\n</DL>\n" + link, "</DIV>\r\n</DIV>\r\n" +
-                                                           linkLine(1, "http://x/", "x")},
+      {"MoreListEndsThanFolders", "</DL>\n</DL>\n" + link,
+       "</DIV>\r\n</DIV>\r\n" + linkLine(1, "http://x/", "x")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +139,33 @@ TEST(ReadAndWriteTest, LinesOfAnyLength) {
   Scratch scratch;
   std::string longTemplate = std::string(4000, 'T') + "\n";
   writeFile(scratch.templatePath(), longTemplate);
-  EXPECT_TRUE(samePage(scratch.convert(bookmarks), std::string(4000, 'T') + "\r\n" + tree + kTrailer));
+  EXPECT_TRUE(
+      samePage(scratch.convert(bookmarks), std::string(4000, 'T') + "\r\n" + tree + kTrailer));
+}
+
+TEST(ReadAndWriteTest, ManyLinesInOrder) {
+  // Megabytes of bookmarks, of folders and links in turn, with CR LF line ends: reading,
+  // classifying and writing the page go on threads of their own, and every line must still
+  // come out once and in its place.
+  std::string bookmarks = "<DL><p>\r\n", tree;
+  for (int folder = 1; folder <= 400; ++folder) {
+    std::string n = std::to_string(folder);
+    bookmarks += "<DT><H3>F" + n + "</H3>\r\n<DL><p>\r\n";
+    tree += kIndent + kIndent + "<A HREF=\"JavaScript:onClick=Display('display" + n +
+            "');ImageChange('img" + n + "');\"><IMG SRC=\"folder1.gif\" ID=\"img" + n +
+            "\" BORDER=\"0\">F" + n + "</A><BR>\r\n<DIV ID=\"display" + n +
+            "\" STYLE=\"display:none\">\r\n";
+    for (int link = 0; link < 200; ++link) {
+      std::string url = "https://example.com/" + n + "/" + std::to_string(link);
+      bookmarks += "<DT><A HREF=\"" + url + "\" ADD_DATE=\"1700000000\">L" + n + "</A>\r\n";
+      tree += linkLine(3, url, "L" + n);
+    }
+    bookmarks += "</DL><p>\r\n";
+    tree += "</DIV>\r\n";
+  }
+  ASSERT_GT(bookmarks.size(), std::size_t{5} << 20);
+  Scratch scratch;
+  EXPECT_TRUE(samePage(scratch.convert(bookmarks), kTemplatePage + tree + kTrailer));
 }
 
 TEST(ReadAndWriteTest, StateCarriesOnWithinOneLoadAndStartsAfreshAfterUnload) {
@@ -155,8 +181,8 @@ TEST(ReadAndWriteTest, StateCarriesOnWithinOneLoadAndStartsAfreshAfterUnload) {
     SCOPED_TRACE("load " + std::to_string(load));
     Library library;
     ASSERT_TRUE(library.loaded());
-    ASSERT_TRUE(library.readAndWrite(scratch.file("open.html"), scratch.page(),
-                                     scratch.templatePath()));
+    ASSERT_TRUE(
+        library.readAndWrite(scratch.file("open.html"), scratch.page(), scratch.templatePath()));
     EXPECT_EQ(firstFolderNumber(scratch.page()), 1);
     ASSERT_TRUE(library.readAndWrite(scratch.file("link.html"), scratch.file("second.htm"),
                                      scratch.templatePath()));
@@ -196,8 +222,8 @@ TEST(ReadAndWriteTest, FailuresLeaveEverythingAsItWas) {
        }},
       {"PageIsReadOnly",
        [](const Scratch& s) -> std::vector<std::string> {
-         fs::permissions(s.page(), fs::perms::owner_read | fs::perms::group_read |
-                                       fs::perms::others_read);
+         fs::permissions(s.page(),
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return {s.file("bookmarks.html"), s.page(), s.templatePath()};
        }},
       {"MissingTemplate",

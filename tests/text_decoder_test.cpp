@@ -94,6 +94,32 @@ TEST(TextDecoderTest, ValidUtf8) {
   }
 }
 
+// The check passes over ASCII many bytes at a time: a sequence that is or is not UTF-8 must be
+// seen wherever it stands in a line of any length, among the blocks, in the last few bytes or
+// across the end of a block.
+TEST(TextDecoderTest, ValidUtf8AtEveryPlace) {
+  struct Row {
+    const char* name;
+    std::string sequence;
+    bool valid;
+  } rows[] = {
+      {"TwoBytes", "\xC3\xA9", true},
+      {"FourBytes", "\xF0\x9F\x98\x80", true},
+      {"Latin1", "\xE9", false},
+      {"CutShort", "\xE2\x82", false},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t length = row.sequence.size(); length <= 150; ++length) {
+      for (std::size_t at = 0; at + row.sequence.size() <= length; ++at) {
+        std::string line(length, 'a');
+        line.replace(at, row.sequence.size(), row.sequence);
+        ASSERT_EQ(isValidUtf8(line), row.valid)
+            << row.name << " at " << at << " in a line of " << length;
+      }
+    }
+  }
+}
+
 TEST(TextDecoderTest, Labels) {
   struct Row {
     const char* label;

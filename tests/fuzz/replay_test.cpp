@@ -55,6 +55,50 @@ TEST(FuzzReplayTest, SeedsAndFindings) {
   }
 }
 
+TEST(FuzzReplayTest, LargeFilesThroughEveryThread) {
+  // The real exports one after another, over and over, until the file is several times larger
+  // than a read, a buffer of records and a buffer of the page: reading, classifying and writing
+  // then each run on a thread of their own, and the page must still be the reference's.
+  std::string exports;
+  for (const char* folder : {"samples", "pages"}) {
+    for (const fs::path& file : filesIn(testDataDir() / folder, ".html")) {
+      exports += readFile(file);
+    }
+  }
+  ASSERT_FALSE(exports.empty());
+  std::string bookmarks;
+  while (bookmarks.size() < (std::size_t{6} << 20)) bookmarks += exports;
+  for (std::size_t readSize : {std::size_t{4093}, std::size_t{1} << 20}) {
+    EXPECT_EQ(checkConversion(bookmarks, readSize), "") << "read size " << readSize;
+  }
+}
+
+TEST(FuzzReplayTest, LargeUndeclaredFileOfMixedLines) {
+  // A file without a declaration, megabytes long: once its first bookmark is read, the lines of
+  // later reads are checked for UTF-8 on the reading thread, and those that are not (Latin-1
+  // titles, a broken sequence, a character cut by a read's end, bytes after a zero byte) must
+  // still be decoded as the reference decodes them.
+  const std::string lines[] = {
+      "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"1544629792\">caf\xC3\xA9 \xE3\x83\x8B</A>\n",
+      "    <DT><A HREF=\"http://b.example/\">caf\xE9 \xA4</A>\r\n",
+      "<DT><H3 ADD_DATE=\"1\">\xE3\x83 cut</H3>\n<DL><p>\n",
+      std::string("<DT><A HREF=\"http://c.example/\">zero\0\xFF</A>\n", 43),
+      "<DT><a href='http://d.example/' ICON=\"data:x\">\xF0\x9F\x98\x80 \xED\xA0\x80</a>\n",
+      "</DL><p>\n",
+  };
+  std::string bookmarks = "<TITLE>Bookmarks</TITLE>\n<DL><p>\n";
+  for (std::size_t i = 0; bookmarks.size() < (std::size_t{5} << 20); ++i) {
+    bookmarks += lines[i % std::size(lines)];
+    // Runs of valid lines between the others, so that whole reads are valid too.
+    if (i % 1000 > 500) bookmarks += lines[0];
+  }
+  for (std::size_t readSize : {std::size_t{4093}, std::size_t{65536}, std::size_t{1} << 20}) {
+    EXPECT_EQ(checkConversion(bookmarks, readSize), "") << "read size " << readSize;
+    EXPECT_EQ(checkConversion(bookmarks, readSize, Encoding::ShiftJis), "")
+        << "read size " << readSize;
+  }
+}
+
 TEST(FuzzReplayTest, ReferenceMatchesGoldenPages) {
   // The golden pages start with the fixtures' template, whose lines end in LF alone.
   std::string templatePage;
