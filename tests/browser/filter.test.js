@@ -34,6 +34,9 @@ const searches = [
     titles: ['Café & crème', '"Quoted" – café'] },
   { file: handMade('text.html'), query: '日本', status: '1 match', open: [1],
     titles: ['Café & crème', '日本語のページ'] },
+  // "İ" lowers to two letters: the entries after it are still told apart.
+  { file: handMade('text.html'), query: 'org/tr', status: '1 match', open: [1],
+    titles: ['Café & crème', 'İSTANBUL İL MİLLİ EĞİTİM — İZMİR'] },
   { file: sample('safari-1.html'), query: 'WIKIPEDIA', status: '1 match', open: [4, 5],
     titles: ['Autre Divers', 'doc', 'Wikipedia, the free encyclopedia'] },
   // iCab writes HREF last among an anchor's attributes.
