@@ -355,6 +355,19 @@ const Result* utf8Twin(const std::vector<Result>& results, const Result& r) {
   return nullptr;
 }
 
+// One goal line per result whose encoding `counts`: its conversion time against that of the
+// UTF-8 export of its size, within `goal` times.
+template <typename Counts>
+void printAgainstUtf8(const std::vector<Result>& results, double goal, Counts counts) {
+  for (const Result& r : results) {
+    const Result* twin = utf8Twin(results, r);
+    if (!counts(r.encoding) || twin == nullptr) continue;
+    double ratio = median(r.conversion) / median(twin->conversion);
+    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
+                ratio <= goal ? "PASS" : "MISS");
+  }
+}
+
 void printReport(const std::vector<Result>& results, int rounds) {
   std::printf(
       "\nquillmap_bench: readAndWrite in a fresh process against dd bs=1M, "
@@ -391,24 +404,14 @@ void printReport(const std::vector<Result>& results, int rounds) {
       "Goal: a legacy export converts within %.0f times the time of a UTF-8 export of its "
       "size\n",
       kLegacyGoal);
-  for (const Result& r : results) {
-    const Result* twin = utf8Twin(results, r);
-    if (*r.encoding == '\0' || isUndeclared(r.encoding) || twin == nullptr) continue;
-    double ratio = median(r.conversion) / median(twin->conversion);
-    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
-                ratio <= kLegacyGoal ? "PASS" : "MISS");
-  }
+  printAgainstUtf8(results, kLegacyGoal, [](const char* encoding) {
+    return *encoding != '\0' && !isUndeclared(encoding);
+  });
   std::printf(
       "Goal: UTF-8 without a declaration converts no slower than declared UTF-8 (within %.2f "
       "times, for noise)\n",
       kUndeclaredGoal);
-  for (const Result& r : results) {
-    const Result* twin = utf8Twin(results, r);
-    if (!isUndeclared(r.encoding) || twin == nullptr) continue;
-    double ratio = median(r.conversion) / median(twin->conversion);
-    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
-                ratio <= kUndeclaredGoal ? "PASS" : "MISS");
-  }
+  printAgainstUtf8(results, kUndeclaredGoal, isUndeclared);
   std::printf(
       "Goal: peak memory of the 20 MB and 200 MB conversions of each encoding within 1 MB "
       "(%ld KiB) of each other\n",
