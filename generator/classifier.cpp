@@ -153,7 +153,8 @@ bool isCommonLinkStart(const char* at) {
 struct StartTag {
   const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
   bool hasHref = false;
-  std::string_view href;  // the first HREF attribute's value, when it has one
+  std::string_view href;          // the first HREF attribute's value, when it has one
+  bool hrefDoubleQuoted = false;  // that value stood between double quotation marks
 };
 
 // Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
@@ -175,7 +176,9 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
     while (!is(*p, kEndsName)) ++p;
     bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
+    bool doubleQuoted = false;
     if (p[0] == '=' && p[1] == '"') {
+      doubleQuoted = true;
       // The commonest form, NAME="value", read without the general steps below.
       const char* close = findOrEnd(p + 2, end, '"');
       value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
@@ -186,12 +189,14 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
       if (*equals == '=') {
         const char* start = equals + 1;
         while (is(*start, kBlank)) ++start;
+        doubleQuoted = *start == '"';
         value = attributeValue(start, end, p);
       }
     }
     if (isHref) {
       tag.hasHref = true;
       tag.href = value;
+      tag.hrefDoubleQuoted = doubleQuoted;
     }
   }
 }
@@ -254,6 +259,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
     const char* close = findOrEnd(url, end, '"');
     StartTag tag = readStartTag(close == end ? end : close + 1, end, true);
     finds.url = {url, static_cast<std::size_t>(close - url)};
+    finds.urlQuoteFree = true;
     finds.title = textUpTo(tag.contentStart, end);
     finds.titleIsAddress = finds.title.empty();
     finds.depth = nestingDepth;
@@ -271,6 +277,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
           StartTag tag = readStartTag(p + 2, end);
           if (tag.hasHref) {
             finds.url = tag.href;
+            finds.urlQuoteFree = tag.hrefDoubleQuoted;
             finds.title = textUpTo(tag.contentStart, end);
             finds.titleIsAddress = finds.title.empty();
             finds.depth = nestingDepth;

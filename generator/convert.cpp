@@ -42,7 +42,7 @@ class TreeWriter {
     std::string_view url = kind == LineKind::Link ? finds.url : "";
     std::string_view title = kind == LineKind::ListClose ? "" : finds.title;
     bool titleIsAddress = kind == LineKind::Link && finds.titleIsAddress;
-    Header header{kind, finds.depth, titleIsAddress, url.size(), title.size()};
+    Header header{kind, finds.depth, titleIsAddress, finds.urlQuoteFree, url.size(), title.size()};
     std::size_t size = sizeof header + url.size() + title.size();
     Buffer* buffer = current_;
     if (size > buffer->capacity - buffer->used) {
@@ -82,6 +82,7 @@ class TreeWriter {
     LineKind kind;
     std::int32_t depth;
     bool titleIsAddress;
+    bool urlQuoteFree;
     std::size_t urlSize;
     std::size_t titleSize;
   };
@@ -139,7 +140,7 @@ class TreeWriter {
         addressAsTitle(addressTitle, url);
         title = addressTitle;
       }
-      writeEntry(page_, header.kind, url, title, header.depth);
+      writeEntry(page_, header.kind, url, title, header.depth, header.urlQuoteFree);
     }
     buffer.used = 0;
   }

@@ -69,6 +69,25 @@ char* put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// Indentation units one after another, so that the indentation of a line is copied in one go
+// rather than a unit at a time: enough for all but very deep folders.
+constexpr std::size_t kIndentRunUnits = 32;
+constexpr std::array<char, kIndentRunUnits * IndentUnit.size()> kIndentRunBytes = [] {
+  std::array<char, kIndentRunUnits * IndentUnit.size()> run{};
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = IndentUnit[i % IndentUnit.size()];
+  return run;
+}();
+constexpr std::string_view kIndentRun(kIndentRunBytes.data(), kIndentRunBytes.size());
+
+// Copies `units` indentation units to `out` and returns where they end.
+char* putIndent(char* out, std::int64_t units) {
+  constexpr auto kRun = static_cast<std::int64_t>(kIndentRunUnits);
+  for (; units > kRun; units -= kRun) {
+    out = put(out, kIndentRun);
+  }
+  return put(out, kIndentRun.substr(0, static_cast<std::size_t>(units) * IndentUnit.size()));
+}
+
 // Writes `units` indentation units; 64-bit because a recorded depth may be near the 32-bit
 // limit and the rules add one to it.
 void writeIndent(PageStream& page, std::int64_t units) {
@@ -88,7 +107,7 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
         static_cast<std::size_t>(units) * IndentUnit.size() + piece.size + kLineEnd.size();
     for (std::string_view fill : fills) size += fill.size();
     if (char* out = page.room(size)) {
-      for (std::int64_t i = 0; i < units; ++i) out = put(out, IndentUnit);
+      out = putIndent(out, units);
       for (std::size_t i = 0; i < Fills; ++i) {
         out = put(out, piece.texts[i]);
         out = put(out, fills[i]);
@@ -106,6 +125,19 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
   }
   page.write(piece.texts[Fills]);
   page.endLine();
+}
+
+// `url` with every double quotation mark written as "&quot;".
+std::string withQuotesAsReferences(std::string_view url) {
+  std::string quoted;
+  for (char c : url) {
+    if (c == '"') {
+      quoted += "&quot;";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted;
 }
 
 }  // namespace
@@ -127,7 +159,7 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
 }
 
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
-                std::int32_t depth) {
+                std::int32_t depth, bool urlQuoteFree) {
   switch (kind) {
     case LineKind::Folder: {
       folderSerial = static_cast<std::int32_t>(static_cast<std::uint32_t>(folderSerial) + 1);
@@ -143,18 +175,13 @@ void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::stri
       // The address goes between the anchor's double quotation marks, so one of its own (a
       // single-quoted or unquoted value can hold one) is written as a reference; it would
       // otherwise end the address and turn the rest into attributes of the page's anchor.
-      std::string quoted;
-      if (url.find('"') != std::string_view::npos) {
-        for (char c : url) {
-          if (c == '"') {
-            quoted += "&quot;";
-          } else {
-            quoted += c;
-          }
-        }
-        url = quoted;
+      std::int64_t units = 1 + std::max<std::int64_t>(0, depth);
+      if (!urlQuoteFree && url.find('"') != std::string_view::npos) {
+        std::string quoted = withQuotesAsReferences(url);
+        writeLine(page, units, kLinkAnchorPieces, {quoted, title});
+      } else {
+        writeLine(page, units, kLinkAnchorPieces, {url, title});
       }
-      writeLine(page, 1 + std::max<std::int64_t>(0, depth), kLinkAnchorPieces, {url, title});
       break;
     }
     case LineKind::ListClose:
