@@ -1,6 +1,8 @@
 // The bookmark line classifier.
 #include "classifier.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -86,28 +88,35 @@ const char* pastNameLetters(const char* from, const char* end) {
   return p;
 }
 
-// The first `wanted` byte in [from, end), or `end`.
-const char* findOrEnd(const char* from, const char* end, char wanted) {
-  const void* found = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
-  return found != nullptr ? static_cast<const char*>(found) : end;
+// The place of the first `wanted` byte among the 16 at `at`, or 16. SSE2 is part of every
+// x86-64 processor, the only kind the library is built for.
+int firstOf16(const char* at, char wanted) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto bits =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted))));
+  return bits != 0 ? std::countr_zero(bits) : 16;
 }
 
-// The first '<' in [from, end), or nullptr. The next '<' is mostly near: after the indentation
-// that starts a line, or after "<DT>". So the first few words are looked at here, eight bytes
-// at a time, before memchr is asked.
-const char* nextBracket(const char* from, const char* end) {
-  constexpr int kWordsHere = 3;
-  constexpr std::uint64_t kBrackets = kEveryByte * '<';
+// The first `wanted` byte in [from, end), or nullptr. Most of what is searched is short (a date,
+// a title, the indentation before the first tag), so the first 32 bytes are looked at here, 16
+// at a time, before memchr is asked, which costs more to start than to go on.
+const char* findNear(const char* from, const char* end, char wanted) {
   const char* p = from;
-  for (int i = 0; i < kWordsHere && end - p >= 8; ++i, p += 8) {
-    // A '<' becomes a zero byte; the lowest zero byte of a word is the lowest one flagged (a
-    // borrow may flag bytes above it, never below).
-    std::uint64_t x = load8(p) ^ kBrackets;
-    std::uint64_t zeros = (x - kEveryByte) & ~x & kHighBits;
-    if (zeros != 0) return p + std::countr_zero(zeros) / 8;
+  for (int i = 0; i < 2 && end - p >= 16; ++i, p += 16) {
+    int at = firstOf16(p, wanted);
+    if (at < 16) return p + at;
   }
-  return static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+  return static_cast<const char*>(std::memchr(p, wanted, static_cast<std::size_t>(end - p)));
 }
+
+// The first `wanted` byte in [from, end), or `end`.
+const char* findOrEnd(const char* from, const char* end, char wanted) {
+  const char* found = findNear(from, end, wanted);
+  return found != nullptr ? found : end;
+}
+
+// The first '<' in [from, end), or nullptr.
+const char* nextBracket(const char* from, const char* end) { return findNear(from, end, '<'); }
 
 // Whether the four bytes at `name` spell "href" in any case. Or-ing 0x20 into each byte maps
 // only "H", "R", "E" and "F" onto the lower-case letters compared with.

@@ -70,22 +70,30 @@ char* put(char* out, std::string_view text) {
 }
 
 // Indentation units one after another, so that the indentation of a line is copied in one go
-// rather than a unit at a time: enough for all but very deep folders.
+// rather than a unit at a time: enough for all but very deep folders. The units run on for one
+// more block of the copy (see putIndent).
 constexpr std::size_t kIndentRunUnits = 32;
-constexpr std::array<char, kIndentRunUnits * IndentUnit.size()> kIndentRunBytes = [] {
-  std::array<char, kIndentRunUnits * IndentUnit.size()> run{};
+constexpr std::size_t kIndentRunSize = kIndentRunUnits * IndentUnit.size();
+constexpr std::size_t kIndentBlock = 32;
+constexpr std::array<char, kIndentRunSize + kIndentBlock> kIndentRun = [] {
+  std::array<char, kIndentRunSize + kIndentBlock> run{};
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = IndentUnit[i % IndentUnit.size()];
   return run;
 }();
-constexpr std::string_view kIndentRun(kIndentRunBytes.data(), kIndentRunBytes.size());
 
-// Copies `units` indentation units to `out` and returns where they end.
+// Copies `units` indentation units to `out` and returns where they end. The copy goes in blocks
+// of a fixed size, a few moves each, and so may write up to kIndentBlock - 1 bytes past the end
+// of the indentation, which `out` must have room for; what follows is written over them.
 char* putIndent(char* out, std::int64_t units) {
-  constexpr auto kRun = static_cast<std::int64_t>(kIndentRunUnits);
-  for (; units > kRun; units -= kRun) {
-    out = put(out, kIndentRun);
+  auto size = static_cast<std::size_t>(units) * IndentUnit.size();
+  for (; size > kIndentRunSize; size -= kIndentRunSize) {
+    std::memcpy(out, kIndentRun.data(), kIndentRunSize);
+    out += kIndentRunSize;
   }
-  return put(out, kIndentRun.substr(0, static_cast<std::size_t>(units) * IndentUnit.size()));
+  for (std::size_t at = 0; at < size; at += kIndentBlock) {
+    std::memcpy(out + at, kIndentRun.data() + at, kIndentBlock);
+  }
+  return out + size;
 }
 
 // Writes `units` indentation units; 64-bit because a recorded depth may be near the 32-bit
@@ -106,7 +114,7 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
     std::size_t size =
         static_cast<std::size_t>(units) * IndentUnit.size() + piece.size + kLineEnd.size();
     for (std::string_view fill : fills) size += fill.size();
-    if (char* out = page.room(size)) {
+    if (char* out = page.room(size + kIndentBlock)) {
       out = putIndent(out, units);
       for (std::size_t i = 0; i < Fills; ++i) {
         out = put(out, piece.texts[i]);
