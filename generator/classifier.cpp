@@ -199,7 +199,11 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
         const char* start = equals + 1;
         while (is(*start, kBlank)) ++start;
         doubleQuoted = *start == '"';
-        value = attributeValue(start, end, p);
+        // The end goes through a variable of its own: were `p` handed over by reference, it
+        // would be kept in memory rather than in a register throughout the loop.
+        const char* after = p;
+        value = attributeValue(start, end, after);
+        p = after;
       }
     }
     if (isHref) {
