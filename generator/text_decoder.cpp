@@ -1,6 +1,8 @@
 // Decoding of bookmark lines into UTF-8, by the Encoding Standard's decoders.
 #include "text_decoder.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -108,10 +110,29 @@ const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* 
   return p;
 }
 
-// Copies the run of ASCII bytes at `p` to `out`, eight at a time while it can, and leaves `p`
+// Copies the run of ASCII bytes at `p` to `out`, sixteen at a time while it can, and leaves `p`
 // at the first byte that is not ASCII (or at `end`). Most of a bookmark file is ASCII:
 // addresses, attributes and favicon data.
+//
+// Sixteen bytes are stored whole even when the run ends inside them: what is written past its
+// end is written over by the decoding that follows. That stays inside the room that `out` has,
+// 3 bytes for every byte of the text, since at most 3 were written for every byte before `p`
+// and at least sixteen bytes are left after it. SSE2 is part of every x86-64 processor, the
+// only kind the library is built for.
 void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    auto highBits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (highBits != 0) {
+      int run = std::countr_zero(highBits);
+      p += run;
+      out += run;
+      return;
+    }
+    p += 16;
+    out += 16;
+  }
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);

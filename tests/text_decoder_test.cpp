@@ -71,6 +71,32 @@ TEST(TextDecoderTest, Decoders) {
   }
 }
 
+// ASCII between other characters is copied many bytes at a time: every length of run, with the
+// other characters anywhere, decodes the same as byte by byte.
+TEST(TextDecoderTest, AsciiRunsOfEveryLength) {
+  struct Row {
+    const char* name;
+    Encoding encoding;
+    std::string other;  // one character that is not ASCII, and what it decodes to
+    std::string otherUtf8;
+  } rows[] = {
+      {"Windows1252", Encoding::Windows1252, "\xE9", "é"},
+      {"ShiftJis", Encoding::ShiftJis, "\x93\xFA", "日"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after = 0; after <= 40; after += 3) {
+        std::string head(before, static_cast<char>('a' + before % 26));
+        std::string tail(after, 'z');
+        SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+        EXPECT_EQ(decoded(row.encoding, head + row.other + tail + row.other + head),
+                  head + row.otherUtf8 + tail + row.otherUtf8 + head);
+      }
+    }
+  }
+}
+
 TEST(TextDecoderTest, ValidUtf8) {
   struct Row {
     const char* name;
