@@ -102,6 +102,21 @@ void writeIndent(PageStream& page, std::int64_t units) {
   for (std::int64_t i = 0; i < units; ++i) page.write(IndentUnit);
 }
 
+// writeLine for a line that does not fit in what is left of the page's buffer: written piece
+// by piece. Kept apart so that the common case stays small enough to be inlined.
+template <std::size_t Fills>
+[[gnu::noinline]] void writeLineInPieces(PageStream& page, std::int64_t units,
+                                         const SplitPiece<Fills>& piece,
+                                         const std::array<std::string_view, Fills>& fills) {
+  writeIndent(page, units);
+  for (std::size_t i = 0; i < Fills; ++i) {
+    page.write(piece.texts[i]);
+    page.write(fills[i]);
+  }
+  page.write(piece.texts[Fills]);
+  page.endLine();
+}
+
 // Writes one tree line: `units` of indentation, then `piece` with its marks replaced by
 // `fills` in order, then the line end.
 template <std::size_t Fills>
@@ -126,13 +141,7 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
       return;
     }
   }
-  writeIndent(page, units);
-  for (std::size_t i = 0; i < Fills; ++i) {
-    page.write(piece.texts[i]);
-    page.write(fills[i]);
-  }
-  page.write(piece.texts[Fills]);
-  page.endLine();
+  writeLineInPieces(page, units, piece, fills);
 }
 
 // `url` with every double quotation mark written as "&quot;".
