@@ -177,6 +177,10 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
 
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
                 std::int32_t depth, bool urlQuoteFree) {
+  // An empty text may point nowhere (an HREF without a value), and memcpy may not be handed
+  // that even for no bytes: such a text is given a place.
+  if (url.data() == nullptr) url = std::string_view("", 0);
+  if (title.data() == nullptr) title = std::string_view("", 0);
   switch (kind) {
     case LineKind::Folder: {
       folderSerial = static_cast<std::int32_t>(static_cast<std::uint32_t>(folderSerial) + 1);
