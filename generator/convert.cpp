@@ -19,15 +19,15 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
   std::size_t length = 0;
   bool checkingAhead = false;
   while (char* line = bookmarks.next(&length)) {
-    const char* text = decoder.decode(line, length, bookmarks.lineIsUtf8());
-    if (text == nullptr) return false;
-    // A zero byte ends what is seen of a line. The reader tells whether the file has any at
-    // all, so that the lines of the others need no look.
+    // A zero byte ends what is seen of a line, before it is decoded. The reader tells whether
+    // the file has any at all, so that the lines of the others need no look.
     if (bookmarks.zeroSeen()) {
-      if (const void* zero = std::memchr(text, 0, length)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+      if (const void* zero = std::memchr(line, 0, length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(zero) - line);
       }
     }
+    const char* text = decoder.decode(line, length, bookmarks.lineIsUtf8());
+    if (text == nullptr) return false;
     LineFinds finds;
     LineKind kind = classifyLineInPlace(finds, text, length);
     if ((kind == LineKind::Link || kind == LineKind::Folder) && !checkingAhead) {

@@ -119,7 +119,7 @@ const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* 
 // 3 bytes for every byte of the text, since at most 3 were written for every byte before `p`
 // and at least sixteen bytes are left after it. SSE2 is part of every x86-64 processor, the
 // only kind the library is built for.
-void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+[[gnu::noinline]] void copyAsciiRun(const unsigned char*& p, const unsigned char* end, char*& out) {
   while (end - p >= 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
@@ -142,6 +142,12 @@ void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
     out += 8;
   }
   while (p != end && *p < 0x80) *out++ = static_cast<char>(*p++);
+}
+
+// copyAscii with the call left out where no run starts at `p`, as between the characters of
+// a title in Japanese or Chinese.
+void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+  if (p != end && *p < 0x80) copyAsciiRun(p, end, out);
 }
 
 // The code point of `pointer` in an index, or 0 when it has none.
@@ -610,12 +616,10 @@ bool isValidUtf8(std::string_view text) {
          std::memchr(text.data(), 0, static_cast<std::size_t>(bad - text.data())) != nullptr;
 }
 
-char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  if (const void* zero = std::memchr(p, 0, text.size())) {
-    end = static_cast<const unsigned char*>(zero);
-  }
+namespace {
+
+// decodeToUtf8 for bytes known to hold no zero byte.
+char* decodeBytes(Encoding encoding, const unsigned char* p, const unsigned char* end, char* out) {
   if (isSingleByte(encoding)) return decodeSingleByte(encoding, p, end, out);
   switch (encoding) {
     case Encoding::Gb18030:
@@ -632,6 +636,17 @@ char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
       std::memcpy(out, p, static_cast<std::size_t>(end - p));
       return out + (end - p);
   }
+}
+
+}  // namespace
+
+char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  if (const void* zero = std::memchr(p, 0, text.size())) {
+    end = static_cast<const unsigned char*>(zero);
+  }
+  return decodeBytes(encoding, p, end, out);
 }
 
 TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
@@ -673,7 +688,8 @@ const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t& le
     capacity_ = std::max(needed, 2 * capacity_);
     buffer_.reset(new char[capacity_]);
   }
-  char* end = decodeToUtf8(encoding, {line, length}, buffer_.get());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  char* end = decodeBytes(encoding, bytes, bytes + length, buffer_.get());
   *end = '\0';
   length = static_cast<std::size_t>(end - buffer_.get());
   return buffer_.get();

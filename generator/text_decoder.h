@@ -53,7 +53,8 @@ class TextDecoder {
   TextDecoder& operator=(const TextDecoder&) = delete;
 
   // The next line of the file (in the reader's writable buffer, zero-terminated, `length` bytes
-  // before the terminator) as UTF-8 and zero-terminated: the line itself, or a decoded copy
+  // before the terminator, none of them zero: a line is cut at its first zero byte before it
+  // comes here) as UTF-8 and zero-terminated: the line itself, or a decoded copy
   // that stays valid until the next call, whose length then replaces `length`. nullptr when
   // the file is refused: its first line starts with a UTF-16 byte order mark. `knownUtf8`
   // tells that the line is already known to be valid UTF-8, which spares checking it.
