@@ -144,7 +144,7 @@ struct LineReader::ReadAhead {
     if (checkUtf8.load(std::memory_order_relaxed) && count >= 2) {
       const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
       const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
-      buffer.linesUtf8 = firstNotUtf8(from, to) == to;
+      buffer.linesUtf8 = allUtf8(from, to);
     }
   }
 

@@ -1,7 +1,7 @@
 // Decoding of bookmark lines into UTF-8, by the Encoding Standard's decoders.
 #include "text_decoder.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -605,6 +605,139 @@ const char* firstNotUtf8(const char* from, const char* to) {
     if (!passUtf8Character(p, end)) return reinterpret_cast<const char*>(at);
   }
   return to;
+}
+
+namespace {
+
+// Whether the processor has AVX2, which allUtf8Quickly needs.
+const bool kCanCheckUtf8Quickly = __builtin_cpu_supports("avx2") != 0;
+
+// allUtf8Quickly follows the method of Keiser and Lemire ("Validating UTF-8 in less than one
+// instruction per byte", 2021). Each byte is looked at together with the one before it: three
+// table lookups, by the high half of the byte before, the low half of the byte before and the
+// high half of the byte itself, give bits for the ways the pair can be wrong, and the pair is
+// wrong when all three share a bit. The ways, one bit each:
+constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte not followed by a continuation
+constexpr std::uint8_t kTooLong = 1 << 1;       // a continuation after ASCII
+constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 followed by 80-9F
+constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 followed by 90-BF, or F5-FF
+constexpr std::uint8_t kSurrogate = 1 << 4;     // ED followed by A0-BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0 or C1 followed by a continuation
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5-FF followed by 80-8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 followed by 80-8F
+constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation after a continuation
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+constexpr std::uint8_t kAnyLarge = kCarry | kTooLarge | kTooLarge1000;
+
+// A table of sixteen entries, twice: the lookup works in each 16-byte half of a register.
+struct Table32 {
+  alignas(32) std::uint8_t bytes[32];
+};
+
+constexpr Table32 twice(const std::array<std::uint8_t, 16>& table) {
+  Table32 result{};
+  for (std::size_t i = 0; i < 32; ++i) result.bytes[i] = table[i % 16];
+  return result;
+}
+
+// By the high half of the byte before.
+constexpr Table32 kByte1High = twice(
+    {kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+     kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+     kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4});
+// By the low half of the byte before.
+constexpr Table32 kByte1Low =
+    twice({kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+           kCarry | kTooLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge,
+           kAnyLarge, kAnyLarge, kAnyLarge | kSurrogate, kAnyLarge, kAnyLarge});
+// By the high half of the byte itself.
+constexpr std::uint8_t kCont1000 =
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+constexpr std::uint8_t kCont1001 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+constexpr std::uint8_t kCont101 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+constexpr Table32 kByte2High =
+    twice({kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+           kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort});
+// The largest byte each of the last three places of a block may hold for the block to end
+// with a whole character: a lead byte there asks for bytes after the block.
+constexpr Table32 kLastBytesMax = [] {
+  Table32 result{};
+  for (std::size_t i = 0; i < 32; ++i) result.bytes[i] = 0xFF;
+  result.bytes[29] = 0xF0 - 1;
+  result.bytes[30] = 0xE0 - 1;
+  result.bytes[31] = 0xC0 - 1;
+  return result;
+}();
+
+__attribute__((target("avx2"))) __m256i load32(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// What allUtf8Quickly carries from one block to the next.
+struct Utf8Blocks {
+  __m256i before;      // the block before
+  __m256i errors;      // a bit set where a wrong byte was seen
+  __m256i unfinished;  // set where the block before ends inside a character
+};
+
+// The 32 bytes of `block` moved up by N places, the last N bytes of `before` coming in at the
+// start: for each byte, the one N places before it.
+template <int N>
+__attribute__((target("avx2"))) __m256i bytesBefore(__m256i block, __m256i before) {
+  return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(before, block, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) void checkBlock(Utf8Blocks& state, __m256i block) {
+  const __m256i lowHalf = _mm256_set1_epi8(0x0F);
+  __m256i before1 = bytesBefore<1>(block, state.before);
+  __m256i highHalfBefore = _mm256_and_si256(_mm256_srli_epi16(before1, 4), lowHalf);
+  __m256i lowHalfBefore = _mm256_and_si256(before1, lowHalf);
+  __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(block, 4), lowHalf);
+  __m256i cases = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(load32(kByte1High.bytes), highHalfBefore),
+                       _mm256_shuffle_epi8(load32(kByte1Low.bytes), lowHalfBefore)),
+      _mm256_shuffle_epi8(load32(kByte2High.bytes), highHalf));
+  // A lead byte of E0 or more two places before, or of F0 or more three places before, asks
+  // for a continuation here: subtracting with saturation leaves the high bit set for just
+  // those. The pairs' lookup gives kTwoConts (the high bit) for a continuation after a
+  // continuation, which is right exactly there.
+  __m256i needsContinuation = _mm256_or_si256(
+      _mm256_subs_epu8(bytesBefore<2>(block, state.before), _mm256_set1_epi8(0xE0 - 0x80)),
+      _mm256_subs_epu8(bytesBefore<3>(block, state.before), _mm256_set1_epi8(0xF0 - 0x80)));
+  __m256i wrong = _mm256_xor_si256(
+      _mm256_and_si256(needsContinuation, _mm256_set1_epi8(static_cast<char>(0x80))), cases);
+  state.errors = _mm256_or_si256(state.errors, wrong);
+  state.unfinished = _mm256_subs_epu8(block, load32(kLastBytesMax.bytes));
+  state.before = block;
+}
+
+__attribute__((target("avx2"))) bool allUtf8Quickly(const char* from, const char* to) {
+  Utf8Blocks state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  const char* p = from;
+  for (; to - p >= 32; p += 32) {
+    __m256i block = load32(p);
+    if (_mm256_movemask_epi8(block) == 0) {
+      // ASCII throughout: right, unless a character before it was left unfinished.
+      state.errors = _mm256_or_si256(state.errors, state.unfinished);
+      state.unfinished = _mm256_setzero_si256();
+      state.before = block;
+    } else {
+      checkBlock(state, block);
+    }
+  }
+  // The last few bytes, followed by ASCII, so that a character cut short by the end is seen.
+  alignas(32) char tail[32] = {};
+  std::memcpy(tail, p, static_cast<std::size_t>(to - p));
+  checkBlock(state, load32(tail));
+  state.errors = _mm256_or_si256(state.errors, state.unfinished);
+  return _mm256_testz_si256(state.errors, state.errors) != 0;
+}
+
+}  // namespace
+
+bool allUtf8(const char* from, const char* to) {
+  if (kCanCheckUtf8Quickly) return allUtf8Quickly(from, to);
+  return firstNotUtf8(from, to) == to;
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -38,6 +38,10 @@ bool isValidUtf8(std::string_view text);
 // included as ASCII; `to` when there is none.
 const char* firstNotUtf8(const char* from, const char* to);
 
+// Whether firstNotUtf8(from, to) is `to`: every byte in [from, to) belongs to a well-formed
+// UTF-8 character. Where the processor allows, it looks at 32 bytes at a time.
+bool allUtf8(const char* from, const char* to);
+
 // Decodes `text` up to its first zero byte or its end from `encoding` into UTF-8 at `out`,
 // which must have room for 3 bytes for every byte of `text`, and returns where the decoded
 // text ends. A byte sequence that does not decode gives U+FFFD where the standard's decoder
