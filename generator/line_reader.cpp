@@ -39,22 +39,22 @@ constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
 // the last ten years has it; on the others the line ends are found with memchr.
 bool canNoteLineFeeds() { return __builtin_cpu_supports("avx2") != 0; }
 
-// Notes the offsets of the LFs among the `size` bytes at `bytes` in `lineFeeds`, which has room
-// for `room`, and sets `count` to their number. False, with `count` telling nothing, when a
-// zero byte or a 0x1A is among the bytes or the LFs are more than `room`.
+// Notes the offsets from `bytes` of the LFs among the bytes from `begin` to `end` in
+// `lineFeeds`, after the `count` noted there before, as long as the room of `room` allows, and
+// adds their number to `count`. False, with `count` telling nothing, when a zero byte or a 0x1A
+// is among the bytes or the LFs are more than the room.
 //
 // It looks at 64 bytes at a time, as two 32-byte vectors, with a bit for each LF in one word:
 // on a megabyte read this is some three times faster than looking for each line end with
 // memchr, which starts afresh for every line.
-__attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_t size,
-                                                   std::uint32_t* lineFeeds, std::size_t room,
-                                                   std::size_t& count) {
+__attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_t begin,
+                                                   std::size_t end, std::uint32_t* lineFeeds,
+                                                   std::size_t room, std::size_t& count) {
   const __m256i lineFeed = _mm256_set1_epi8('\n');
   const __m256i zero = _mm256_setzero_si256();
   const __m256i endOfFile = _mm256_set1_epi8(kEndOfFileByte);
-  count = 0;
-  std::size_t at = 0;
-  for (; size - at >= 64; at += 64) {
+  std::size_t at = begin;
+  for (; end - at >= 64; at += 64) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
     __m256i unusual = _mm256_or_si256(
@@ -72,7 +72,7 @@ __attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_
           static_cast<std::uint32_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
     }
   }
-  for (; at < size; ++at) {
+  for (; at < end; ++at) {
     char c = bytes[at];
     if (c == 0 || c == kEndOfFileByte) return false;
     if (c == '\n') {
@@ -134,14 +134,16 @@ struct LineReader::ReadAhead {
     // A short read is the end of the file or an error, and nothing more is read after it.
     buffer.last = got < chunk;
     buffer.failed = buffer.last && std::ferror(file) != 0;
-    // Finding the line ends here, on the reading thread, leaves the lines to the other. The
-    // quick way does it in one pass; a buffer it cannot settle is looked at the plain way.
-    if (!(quickLineEnds && noteLineEndsQuickly(buffer, got))) noteLineEnds(buffer, got);
-    // Checking the lines for UTF-8 here, on the reading thread, leaves the other thread only
-    // the lines of which the buffer holds a part (the first and the last).
+    // Finding the line ends here, on the reading thread, leaves the lines to the other, and so
+    // does checking the lines for UTF-8 (but for those of which the buffer holds a part, the
+    // first and the last). The quick way does both in one go; a buffer it cannot settle is
+    // looked at the plain way.
+    bool checking = checkUtf8.load(std::memory_order_relaxed);
+    if (quickLineEnds && noteLineEndsQuickly(buffer, got, checking)) return;
+    noteLineEnds(buffer, got);
     std::size_t count = buffer.lineFeedCount;
     buffer.linesUtf8 = false;
-    if (checkUtf8.load(std::memory_order_relaxed) && count >= 2) {
+    if (checking && count >= 2) {
       const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
       const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
       buffer.linesUtf8 = allUtf8(from, to);
@@ -174,18 +176,37 @@ struct LineReader::ReadAhead {
     buffer.allFound = count < lineFeedRoom;
   }
 
-  // noteLineEnds in one pass over the bytes, for a buffer without a zero byte or a 0x1A whose
-  // LFs all fit in the room, as nearly every buffer of a bookmark file is. False, with nothing
-  // settled, for any other.
-  bool noteLineEndsQuickly(Buffer& buffer, std::size_t got) {
+  // noteLineEnds, and the check of the lines for UTF-8 when `checking`, for a buffer without a
+  // zero byte or a 0x1A whose LFs all fit in the room, as nearly every buffer of a bookmark
+  // file is. False, with nothing settled, for any other. The buffer goes in pieces small
+  // enough to stay in the processor's cache between finding their line ends and checking
+  // their lines; each check runs from where the one before stopped up to the last LF found,
+  // so that no character is cut in two.
+  bool noteLineEndsQuickly(Buffer& buffer, std::size_t got, bool checking) {
+    constexpr std::size_t kPiece = std::size_t{16} << 10;
+    const char* bytes = buffer.bytes;
+    const std::uint32_t* lineFeeds = buffer.lineFeeds.get();
     std::size_t count = 0;
-    if (!noteLineFeeds(buffer.bytes, got, buffer.lineFeeds.get(), lineFeedRoom, count)) {
-      return false;
+    bool utf8 = true;
+    const char* checkedTo = nullptr;  // where the check goes on, once the first LF is found
+    for (std::size_t at = 0; at < got; at += kPiece) {
+      std::size_t end = std::min(got, at + kPiece);
+      if (!noteLineFeeds(bytes, at, end, buffer.lineFeeds.get(), lineFeedRoom, count)) {
+        return false;
+      }
+      if (!checking || !utf8 || count == 0) continue;
+      if (checkedTo == nullptr) checkedTo = bytes + lineFeeds[0] + 1;
+      const char* to = bytes + lineFeeds[count - 1];
+      if (checkedTo < to) {
+        utf8 = allUtf8(checkedTo, to);
+        checkedTo = to;
+      }
     }
     buffer.size = got;
     buffer.holdsZero = false;
     buffer.lineFeedCount = count;
     buffer.allFound = true;
+    buffer.linesUtf8 = checking && count >= 2 && utf8;
     return true;
   }
 

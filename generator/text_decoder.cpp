@@ -687,7 +687,8 @@ __attribute__((target("avx2"))) __m256i bytesBefore(__m256i block, __m256i befor
   return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(before, block, 0x21), 16 - N);
 }
 
-__attribute__((target("avx2"))) void checkBlock(Utf8Blocks& state, __m256i block) {
+__attribute__((target("avx2"), always_inline)) inline void checkBlock(Utf8Blocks& state,
+                                                                      __m256i block) {
   const __m256i lowHalf = _mm256_set1_epi8(0x0F);
   __m256i before1 = bytesBefore<1>(block, state.before);
   __m256i highHalfBefore = _mm256_and_si256(_mm256_srli_epi16(before1, 4), lowHalf);
