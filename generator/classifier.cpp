@@ -1,6 +1,8 @@
 // The bookmark line classifier.
 #include "classifier.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -86,28 +88,35 @@ const char* pastNameLetters(const char* from, const char* end) {
   return p;
 }
 
-// The first `wanted` byte in [from, end), or `end`.
-const char* findOrEnd(const char* from, const char* end, char wanted) {
-  const void* found = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
-  return found != nullptr ? static_cast<const char*>(found) : end;
+// The place of the first `wanted` byte among the 16 at `at`, or 16. SSE2 is part of every
+// x86-64 processor, the only kind the library is built for.
+int firstOf16(const char* at, char wanted) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto bits =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted))));
+  return bits != 0 ? std::countr_zero(bits) : 16;
 }
 
-// The first '<' in [from, end), or nullptr. The next '<' is mostly near: after the indentation
-// that starts a line, or after "<DT>". So the first few words are looked at here, eight bytes
-// at a time, before memchr is asked.
-const char* nextBracket(const char* from, const char* end) {
-  constexpr int kWordsHere = 3;
-  constexpr std::uint64_t kBrackets = kEveryByte * '<';
+// The first `wanted` byte in [from, end), or nullptr. Most of what is searched is short (a date,
+// a title, the indentation before the first tag), so the first 32 bytes are looked at here, 16
+// at a time, before memchr is asked, which costs more to start than to go on.
+const char* findNear(const char* from, const char* end, char wanted) {
   const char* p = from;
-  for (int i = 0; i < kWordsHere && end - p >= 8; ++i, p += 8) {
-    // A '<' becomes a zero byte; the lowest zero byte of a word is the lowest one flagged (a
-    // borrow may flag bytes above it, never below).
-    std::uint64_t x = load8(p) ^ kBrackets;
-    std::uint64_t zeros = (x - kEveryByte) & ~x & kHighBits;
-    if (zeros != 0) return p + std::countr_zero(zeros) / 8;
+  for (int i = 0; i < 2 && end - p >= 16; ++i, p += 16) {
+    int at = firstOf16(p, wanted);
+    if (at < 16) return p + at;
   }
-  return static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+  return static_cast<const char*>(std::memchr(p, wanted, static_cast<std::size_t>(end - p)));
 }
+
+// The first `wanted` byte in [from, end), or `end`.
+const char* findOrEnd(const char* from, const char* end, char wanted) {
+  const char* found = findNear(from, end, wanted);
+  return found != nullptr ? found : end;
+}
+
+// The first '<' in [from, end), or nullptr.
+const char* nextBracket(const char* from, const char* end) { return findNear(from, end, '<'); }
 
 // Whether the four bytes at `name` spell "href" in any case. Or-ing 0x20 into each byte maps
 // only "H", "R", "E" and "F" onto the lower-case letters compared with.
@@ -153,7 +162,8 @@ bool isCommonLinkStart(const char* at) {
 struct StartTag {
   const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
   bool hasHref = false;
-  std::string_view href;  // the first HREF attribute's value, when it has one
+  std::string_view href;          // the first HREF attribute's value, when it has one
+  bool hrefDoubleQuoted = false;  // that value stood between double quotation marks
 };
 
 // Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
@@ -175,7 +185,9 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
     while (!is(*p, kEndsName)) ++p;
     bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
+    bool doubleQuoted = false;
     if (p[0] == '=' && p[1] == '"') {
+      doubleQuoted = true;
       // The commonest form, NAME="value", read without the general steps below.
       const char* close = findOrEnd(p + 2, end, '"');
       value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
@@ -186,12 +198,18 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
       if (*equals == '=') {
         const char* start = equals + 1;
         while (is(*start, kBlank)) ++start;
-        value = attributeValue(start, end, p);
+        doubleQuoted = *start == '"';
+        // The end goes through a variable of its own: were `p` handed over by reference, it
+        // would be kept in memory rather than in a register throughout the loop.
+        const char* after = p;
+        value = attributeValue(start, end, after);
+        p = after;
       }
     }
     if (isHref) {
       tag.hasHref = true;
       tag.href = value;
+      tag.hrefDoubleQuoted = doubleQuoted;
     }
   }
 }
@@ -254,6 +272,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
     const char* close = findOrEnd(url, end, '"');
     StartTag tag = readStartTag(close == end ? end : close + 1, end, true);
     finds.url = {url, static_cast<std::size_t>(close - url)};
+    finds.urlQuoteFree = true;
     finds.title = textUpTo(tag.contentStart, end);
     finds.titleIsAddress = finds.title.empty();
     finds.depth = nestingDepth;
@@ -271,6 +290,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
           StartTag tag = readStartTag(p + 2, end);
           if (tag.hasHref) {
             finds.url = tag.href;
+            finds.urlQuoteFree = tag.hrefDoubleQuoted;
             finds.title = textUpTo(tag.contentStart, end);
             finds.titleIsAddress = finds.title.empty();
             finds.depth = nestingDepth;

@@ -2,8 +2,11 @@
 // Linux read the same file the same way.
 #include "line_reader.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <thread>
 
@@ -31,6 +34,54 @@ constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 // The line ends noted per buffer: those of a megabyte of lines of 32 bytes on average. Should a
 // read hold more, the rest are looked for as the lines are cut.
 constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
+
+// Whether the processor has AVX2, which noteLineFeeds needs. Nearly every x86-64 processor of
+// the last ten years has it; on the others the line ends are found with memchr.
+bool canNoteLineFeeds() { return __builtin_cpu_supports("avx2") != 0; }
+
+// Notes the offsets from `bytes` of the LFs among the bytes from `begin` to `end` in
+// `lineFeeds`, after the `count` noted there before, as long as the room of `room` allows, and
+// adds their number to `count`. False, with `count` telling nothing, when a zero byte or a 0x1A
+// is among the bytes or the LFs are more than the room.
+//
+// It looks at 64 bytes at a time, as two 32-byte vectors, with a bit for each LF in one word:
+// on a megabyte read this is some three times faster than looking for each line end with
+// memchr, which starts afresh for every line.
+__attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_t begin,
+                                                   std::size_t end, std::uint32_t* lineFeeds,
+                                                   std::size_t room, std::size_t& count) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i endOfFile = _mm256_set1_epi8(kEndOfFileByte);
+  std::size_t at = begin;
+  for (; end - at >= 64; at += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
+    __m256i unusual = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(low, endOfFile)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, zero), _mm256_cmpeq_epi8(high, endOfFile)));
+    if (_mm256_movemask_epi8(unusual) != 0) return false;
+    auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lineFeed)));
+    auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lineFeed)));
+    std::uint64_t bits = std::uint64_t{highBits} << 32 | lowBits;
+    if (count + static_cast<std::size_t>(std::popcount(bits)) > room) return false;
+    for (; bits != 0; bits &= bits - 1) {
+      lineFeeds[count++] =
+          static_cast<std::uint32_t>(at + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+  }
+  for (; at < end; ++at) {
+    char c = bytes[at];
+    if (c == 0 || c == kEndOfFileByte) return false;
+    if (c == '\n') {
+      if (count == room) return false;
+      lineFeeds[count++] = static_cast<std::uint32_t>(at);
+    }
+  }
+  return true;
+}
 
 char* pageAligned(char* p) {
   auto address = reinterpret_cast<std::uintptr_t>(p);
@@ -83,6 +134,25 @@ struct LineReader::ReadAhead {
     // A short read is the end of the file or an error, and nothing more is read after it.
     buffer.last = got < chunk;
     buffer.failed = buffer.last && std::ferror(file) != 0;
+    // Finding the line ends here, on the reading thread, leaves the lines to the other, and so
+    // does checking the lines for UTF-8 (but for those of which the buffer holds a part, the
+    // first and the last). The quick way does both in one go; a buffer it cannot settle is
+    // looked at the plain way.
+    bool checking = checkUtf8.load(std::memory_order_relaxed);
+    if (quickLineEnds && noteLineEndsQuickly(buffer, got, checking)) return;
+    noteLineEnds(buffer, got);
+    std::size_t count = buffer.lineFeedCount;
+    buffer.linesUtf8 = false;
+    if (checking && count >= 2) {
+      const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
+      const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
+      buffer.linesUtf8 = allUtf8(from, to);
+    }
+  }
+
+  // Cuts the `got` bytes read into `buffer` at a 0x1A, notes whether a zero byte is left among
+  // them, and notes where their LFs are, as many as there is room for.
+  void noteLineEnds(Buffer& buffer, std::size_t got) {
     if (void* stop = std::memchr(buffer.bytes, kEndOfFileByte, got)) {
       got = static_cast<std::size_t>(static_cast<char*>(stop) - buffer.bytes);
       buffer.last = true;
@@ -92,7 +162,6 @@ struct LineReader::ReadAhead {
     // Zero bytes are all but unheard of in bookmark files: one look at the whole buffer spares
     // the lines of every one that has none a look of their own.
     buffer.holdsZero = std::memchr(buffer.bytes, 0, got) != nullptr;
-    // Finding the line ends here, on the reading thread, leaves the lines to the other.
     const char* at = buffer.bytes;
     const char* end = buffer.bytes + got;
     std::size_t count = 0;
@@ -105,14 +174,40 @@ struct LineReader::ReadAhead {
     }
     buffer.lineFeedCount = count;
     buffer.allFound = count < lineFeedRoom;
-    // Checking the lines for UTF-8 here, on the reading thread, leaves the other thread only
-    // the lines of which the buffer holds a part (the first and the last).
-    buffer.linesUtf8 = false;
-    if (checkUtf8.load(std::memory_order_relaxed) && count >= 2) {
-      const char* from = buffer.bytes + buffer.lineFeeds[0] + 1;
-      const char* to = buffer.bytes + buffer.lineFeeds[count - 1];
-      buffer.linesUtf8 = firstNotUtf8(from, to) == to;
+  }
+
+  // noteLineEnds, and the check of the lines for UTF-8 when `checking`, for a buffer without a
+  // zero byte or a 0x1A whose LFs all fit in the room, as nearly every buffer of a bookmark
+  // file is. False, with nothing settled, for any other. The buffer goes in pieces small
+  // enough to stay in the processor's cache between finding their line ends and checking
+  // their lines; each check runs from where the one before stopped up to the last LF found,
+  // so that no character is cut in two.
+  bool noteLineEndsQuickly(Buffer& buffer, std::size_t got, bool checking) {
+    constexpr std::size_t kPiece = std::size_t{16} << 10;
+    const char* bytes = buffer.bytes;
+    const std::uint32_t* lineFeeds = buffer.lineFeeds.get();
+    std::size_t count = 0;
+    bool utf8 = true;
+    const char* checkedTo = nullptr;  // where the check goes on, once the first LF is found
+    for (std::size_t at = 0; at < got; at += kPiece) {
+      std::size_t end = std::min(got, at + kPiece);
+      if (!noteLineFeeds(bytes, at, end, buffer.lineFeeds.get(), lineFeedRoom, count)) {
+        return false;
+      }
+      if (!checking || !utf8 || count == 0) continue;
+      if (checkedTo == nullptr) checkedTo = bytes + lineFeeds[0] + 1;
+      const char* to = bytes + lineFeeds[count - 1];
+      if (checkedTo < to) {
+        utf8 = allUtf8(checkedTo, to);
+        checkedTo = to;
+      }
     }
+    buffer.size = got;
+    buffer.holdsZero = false;
+    buffer.lineFeedCount = count;
+    buffer.allFound = true;
+    buffer.linesUtf8 = checking && count >= 2 && utf8;
+    return true;
   }
 
   // The reading thread: fills the buffers after the first in turn, until the input ends or the
@@ -152,6 +247,7 @@ struct LineReader::ReadAhead {
   std::FILE* file;
   std::size_t chunk;
   std::size_t lineFeedRoom;
+  const bool quickLineEnds = canNoteLineFeeds();
   std::atomic<bool> checkUtf8{false};  // set once by the other thread; read by fill()
   Buffer buffers[kBuffers];
   Turns turns{kBuffers};

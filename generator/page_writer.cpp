@@ -69,10 +69,52 @@ char* put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// Indentation units one after another, so that the indentation of a line is copied in one go
+// rather than a unit at a time: enough for all but very deep folders. The units run on for one
+// more block of the copy (see putIndent).
+constexpr std::size_t kIndentRunUnits = 32;
+constexpr std::size_t kIndentRunSize = kIndentRunUnits * IndentUnit.size();
+constexpr std::size_t kIndentBlock = 32;
+constexpr std::array<char, kIndentRunSize + kIndentBlock> kIndentRun = [] {
+  std::array<char, kIndentRunSize + kIndentBlock> run{};
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = IndentUnit[i % IndentUnit.size()];
+  return run;
+}();
+
+// Copies `units` indentation units to `out` and returns where they end. The copy goes in blocks
+// of a fixed size, a few moves each, and so may write up to kIndentBlock - 1 bytes past the end
+// of the indentation, which `out` must have room for; what follows is written over them.
+char* putIndent(char* out, std::int64_t units) {
+  auto size = static_cast<std::size_t>(units) * IndentUnit.size();
+  for (; size > kIndentRunSize; size -= kIndentRunSize) {
+    std::memcpy(out, kIndentRun.data(), kIndentRunSize);
+    out += kIndentRunSize;
+  }
+  for (std::size_t at = 0; at < size; at += kIndentBlock) {
+    std::memcpy(out + at, kIndentRun.data() + at, kIndentBlock);
+  }
+  return out + size;
+}
+
 // Writes `units` indentation units; 64-bit because a recorded depth may be near the 32-bit
 // limit and the rules add one to it.
 void writeIndent(PageStream& page, std::int64_t units) {
   for (std::int64_t i = 0; i < units; ++i) page.write(IndentUnit);
+}
+
+// writeLine for a line that does not fit in what is left of the page's buffer: written piece
+// by piece. Kept apart so that the common case stays small enough to be inlined.
+template <std::size_t Fills>
+[[gnu::noinline]] void writeLineInPieces(PageStream& page, std::int64_t units,
+                                         const SplitPiece<Fills>& piece,
+                                         const std::array<std::string_view, Fills>& fills) {
+  writeIndent(page, units);
+  for (std::size_t i = 0; i < Fills; ++i) {
+    page.write(piece.texts[i]);
+    page.write(fills[i]);
+  }
+  page.write(piece.texts[Fills]);
+  page.endLine();
 }
 
 // Writes one tree line: `units` of indentation, then `piece` with its marks replaced by
@@ -87,8 +129,8 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
     std::size_t size =
         static_cast<std::size_t>(units) * IndentUnit.size() + piece.size + kLineEnd.size();
     for (std::string_view fill : fills) size += fill.size();
-    if (char* out = page.room(size)) {
-      for (std::int64_t i = 0; i < units; ++i) out = put(out, IndentUnit);
+    if (char* out = page.room(size + kIndentBlock)) {
+      out = putIndent(out, units);
       for (std::size_t i = 0; i < Fills; ++i) {
         out = put(out, piece.texts[i]);
         out = put(out, fills[i]);
@@ -99,13 +141,20 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
       return;
     }
   }
-  writeIndent(page, units);
-  for (std::size_t i = 0; i < Fills; ++i) {
-    page.write(piece.texts[i]);
-    page.write(fills[i]);
+  writeLineInPieces(page, units, piece, fills);
+}
+
+// `url` with every double quotation mark written as "&quot;".
+std::string withQuotesAsReferences(std::string_view url) {
+  std::string quoted;
+  for (char c : url) {
+    if (c == '"') {
+      quoted += "&quot;";
+    } else {
+      quoted += c;
+    }
   }
-  page.write(piece.texts[Fills]);
-  page.endLine();
+  return quoted;
 }
 
 }  // namespace
@@ -127,7 +176,11 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
 }
 
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
-                std::int32_t depth) {
+                std::int32_t depth, bool urlQuoteFree) {
+  // An empty text may point nowhere (an HREF without a value), and memcpy may not be handed
+  // that even for no bytes: such a text is given a place.
+  if (url.data() == nullptr) url = std::string_view("", 0);
+  if (title.data() == nullptr) title = std::string_view("", 0);
   switch (kind) {
     case LineKind::Folder: {
       folderSerial = static_cast<std::int32_t>(static_cast<std::uint32_t>(folderSerial) + 1);
@@ -143,18 +196,13 @@ void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::stri
       // The address goes between the anchor's double quotation marks, so one of its own (a
       // single-quoted or unquoted value can hold one) is written as a reference; it would
       // otherwise end the address and turn the rest into attributes of the page's anchor.
-      std::string quoted;
-      if (url.find('"') != std::string_view::npos) {
-        for (char c : url) {
-          if (c == '"') {
-            quoted += "&quot;";
-          } else {
-            quoted += c;
-          }
-        }
-        url = quoted;
+      std::int64_t units = 1 + std::max<std::int64_t>(0, depth);
+      if (!urlQuoteFree && url.find('"') != std::string_view::npos) {
+        std::string quoted = withQuotesAsReferences(url);
+        writeLine(page, units, kLinkAnchorPieces, {quoted, title});
+      } else {
+        writeLine(page, units, kLinkAnchorPieces, {url, title});
       }
-      writeLine(page, 1 + std::max<std::int64_t>(0, depth), kLinkAnchorPieces, {url, title});
       break;
     }
     case LineKind::ListClose:

@@ -30,9 +30,10 @@ bool copyTemplate(PageStream& page, const char* templatePath);
 // Writes the tree lines for one classified bookmark line (none for an Ignored line).
 void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry);
 
-// The same, for a record whose texts lie elsewhere: `url` counts for a link only.
+// The same, for a record whose texts lie elsewhere: `url` counts for a link only, and
+// `urlQuoteFree` tells that it is known to hold no double quotation mark.
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
-                std::int32_t depth);
+                std::int32_t depth, bool urlQuoteFree = false);
 
 // Writes the line that closes the page body and the document.
 void writeTrailer(PageStream& page);

@@ -38,6 +38,10 @@ bool isValidUtf8(std::string_view text);
 // included as ASCII; `to` when there is none.
 const char* firstNotUtf8(const char* from, const char* to);
 
+// Whether firstNotUtf8(from, to) is `to`: every byte in [from, to) belongs to a well-formed
+// UTF-8 character. Where the processor allows, it looks at 32 bytes at a time.
+bool allUtf8(const char* from, const char* to);
+
 // Decodes `text` up to its first zero byte or its end from `encoding` into UTF-8 at `out`,
 // which must have room for 3 bytes for every byte of `text`, and returns where the decoded
 // text ends. A byte sequence that does not decode gives U+FFFD where the standard's decoder
@@ -53,7 +57,8 @@ class TextDecoder {
   TextDecoder& operator=(const TextDecoder&) = delete;
 
   // The next line of the file (in the reader's writable buffer, zero-terminated, `length` bytes
-  // before the terminator) as UTF-8 and zero-terminated: the line itself, or a decoded copy
+  // before the terminator, none of them zero: a line is cut at its first zero byte before it
+  // comes here) as UTF-8 and zero-terminated: the line itself, or a decoded copy
   // that stays valid until the next call, whose length then replaces `length`. nullptr when
   // the file is refused: its first line starts with a UTF-16 byte order mark. `knownUtf8`
   // tells that the line is already known to be valid UTF-8, which spares checking it.

@@ -16,8 +16,7 @@
 
 namespace {
 
-// Several megabytes of bookmarks: more than a read, a buffer of records and a buffer of the
-// page each.
+// Several megabytes of bookmarks: more than a read and a buffer of the page each.
 std::string manyBookmarks() {
   std::string bookmarks = "<DL><p>\n";
   for (int folder = 0; folder < 200; ++folder) {

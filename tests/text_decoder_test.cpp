@@ -3,6 +3,8 @@
 // encoding_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "text_decoder.h"
@@ -71,6 +73,32 @@ TEST(TextDecoderTest, Decoders) {
   }
 }
 
+// ASCII between other characters is copied many bytes at a time: every length of run, with the
+// other characters anywhere, decodes the same as byte by byte.
+TEST(TextDecoderTest, AsciiRunsOfEveryLength) {
+  struct Row {
+    const char* name;
+    Encoding encoding;
+    std::string other;  // one character that is not ASCII, and what it decodes to
+    std::string otherUtf8;
+  } rows[] = {
+      {"Windows1252", Encoding::Windows1252, "\xE9", "é"},
+      {"ShiftJis", Encoding::ShiftJis, "\x93\xFA", "日"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after = 0; after <= 40; after += 3) {
+        std::string head(before, static_cast<char>('a' + before % 26));
+        std::string tail(after, 'z');
+        SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+        EXPECT_EQ(decoded(row.encoding, head + row.other + tail + row.other + head),
+                  head + row.otherUtf8 + tail + row.otherUtf8 + head);
+      }
+    }
+  }
+}
+
 TEST(TextDecoderTest, ValidUtf8) {
   struct Row {
     const char* name;
@@ -118,6 +146,78 @@ TEST(TextDecoderTest, ValidUtf8AtEveryPlace) {
       }
     }
   }
+}
+
+// The check of a whole read for UTF-8 goes 32 bytes at a time where the processor allows: it
+// must say just what the character-by-character check says, for a sequence anywhere among the
+// blocks and for any mix of sequences.
+TEST(TextDecoderTest, AllUtf8AgreesWithTheCheckByCharacter) {
+  const std::string pieces[] = {
+      "\xC3\xA9",
+      "\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80",
+      "\xED\x9F\xBF",
+      "\xF4\x8F\xBF\xBF",
+      "\xEF\xBF\xBD",
+      "\xC2\x80",
+      "\xE0\xA0\x80",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x80\x80",
+      "\xE0\x9F\xBF",
+      "\xF0\x80\x80\x80",
+      "\xF0\x8F\xBF\xBF",
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\x80",
+      "\xBF",
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "\xC3",
+      std::string(1, '\0'),
+  };
+  auto agree = [](const std::string& text) {
+    const char* end = text.data() + text.size();
+    return allUtf8(text.data(), end) == (firstNotUtf8(text.data(), end) == end);
+  };
+  for (const std::string& piece : pieces) {
+    for (std::size_t length = piece.size(); length <= 100; ++length) {
+      for (std::size_t at = 0; at + piece.size() <= length; ++at) {
+        std::string line(length, 'a');
+        line.replace(at, piece.size(), piece);
+        ASSERT_TRUE(agree(line)) << "piece at " << at << " in " << length << " bytes";
+      }
+    }
+  }
+  // Mixes of pieces and ASCII runs, from a fixed seed.
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  std::size_t valid = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    std::size_t parts = next() % 12;
+    for (std::size_t i = 0; i < parts; ++i) {
+      // Mostly the well-formed pieces (the first eight), so that many texts are valid.
+      std::size_t pick = next() % 40;
+      if (pick < 8 * 3) {
+        text += pieces[pick % 8];
+      } else if (pick < 26) {
+        text += pieces[next() % std::size(pieces)];
+      }
+      text += std::string(next() % 40, 'x');
+    }
+    ASSERT_TRUE(agree(text)) << "round " << round;
+    const char* end = text.data() + text.size();
+    if (firstNotUtf8(text.data(), end) == end) ++valid;
+  }
+  EXPECT_GT(valid, 2000u);
+  EXPECT_LT(valid, 18000u);
 }
 
 TEST(TextDecoderTest, Labels) {

@@ -57,8 +57,8 @@ TEST(FuzzReplayTest, SeedsAndFindings) {
 
 TEST(FuzzReplayTest, LargeFilesThroughEveryThread) {
   // The real exports one after another, over and over, until the file is several times larger
-  // than a read, a buffer of records and a buffer of the page: reading, classifying and writing
-  // then each run on a thread of their own, and the page must still be the reference's.
+  // than a read and a buffer of the page: reading, classifying and writing then each run on a
+  // thread of their own, and the page must still be the reference's.
   std::string exports;
   for (const char* folder : {"samples", "pages"}) {
     for (const fs::path& file : filesIn(testDataDir() / folder, ".html")) {
