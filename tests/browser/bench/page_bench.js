@@ -79,7 +79,10 @@ function convert(exportPath, name) {
   const page = path.join(dir, 'Quillmap.htm');
   fs.writeFileSync(page, html.slice(0, headEnd) + READY_PROBE + html.slice(headEnd), 'latin1');
   const bare = path.join(dir, 'Bare.htm');
-  fs.writeFileSync(bare, html.replace(/<SCRIPT\b[\s\S]*?<\/SCRIPT>/gi, ''), 'latin1');
+  // Its lines are read as elements, as a browser without scripts reads them (the page's
+  // script reads them from the text of the <NOSCRIPT> that the template opens in <MAIN>).
+  fs.writeFileSync(bare, html.replace(/<SCRIPT\b[\s\S]*?<\/SCRIPT>/gi, '')
+    .replace(/(<MAIN\b[^>]*>)<NOSCRIPT>/i, '$1'), 'latin1');
   fs.rmSync(converted);
   return { page, bare, megabytes: fs.statSync(page).size / 1e6 };
 }
