@@ -248,6 +248,12 @@ async function memory(browser, file) {
   const page = await browser.newPage();
   await within(OPEN_LIMIT_MS, 'opening for memory', page.goto(pathToFileURL(file).href));
   await settle(page);
+  // What the page does between frames after its start (the pictures' src attributes far from
+  // the screen) is done first: the measure is of the page at rest.
+  await within(OPEN_LIMIT_MS, 'the pictures written', page.evaluate(() => new Promise((resolve) => {
+    const wait = () => ([...document.images].every((img) => img.hasAttribute('src')) ? resolve() : setTimeout(wait, 50));
+    wait();
+  })));
   const cdp = await browser.context.newCDPSession(page.raw);
   await cdp.send('HeapProfiler.enable');
   await cdp.send('HeapProfiler.collectGarbage');
