@@ -28,6 +28,9 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   const view = await openPage(browser, large);
   const { page } = view;
   assert.ok(await page.evaluate(() => document.documentElement.classList.contains('qm-large')));
+  // The pictures far from the screen get their src between frames after the start: every one.
+  await waitForEqual(page, 'every picture written, closed', () => page.evaluate(() =>
+    [...document.querySelectorAll('img[id^="img"]')].filter((img) => img.getAttribute('src') !== 'folder1.gif').length), 0);
   const all = (await folderStates(page)).map((s) => s.n);
   assert.equal(all.length, made.folders);
   await clickButton(page, 'Expand all');

@@ -1,11 +1,13 @@
 // The page as a whole: it needs nothing but itself and its two pictures, fits a phone's width,
 // follows the light or dark colour scheme with readable contrast, and prints the whole tree.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before } from 'node:test';
 import {
-  clickButton, expectTree, FILTER, fill, loadedUrls, folderAnchor, handMade, openFolders, openPage, sample, startBrowser, engine, test,
+  assertInMain, clickButton, expectTree, FILTER, fill, loadedUrls, folderAnchor, handMade, makePage, openFolders, openPage, sample,
+  startBrowser, engine, test,
   visibleTitles, waitFor, waitForEqual, waitForFolder,
 } from './support.js';
 
@@ -26,6 +28,28 @@ test('the page loads only itself and its two pictures', async () => {
   assert.deepEqual([...new Set(await loadedUrls(view))].sort(), expected.sort());
   await view.assertClean();  // fails on any other request
 });
+
+// Read without scripts (a reader mode, a browser with scripts turned off), the page still shows
+// its tree: every line stands in the main landmark and the top level is on screen. Only
+// Chromium's driver can turn a page's scripts off (CDP); the markup is the same in every engine.
+if (engine === 'chromium') {
+  test('without scripts the page shows the top of its tree', async () => {
+    const made = makePage(handMade('nested.html'));
+    const page = await browser.newPage();
+    const cdp = await page.raw.context().newCDPSession(page.raw);
+    await cdp.send('Emulation.setScriptExecutionDisabled', { value: true });
+    await page.goto(made.url);
+    await assertInMain(page);
+    const seen = await page.evaluate(() => ({
+      anchors: document.querySelectorAll('main a[href]').length,
+      onScreen: [...document.querySelectorAll('main a[href]')].filter((a) => a.checkVisibility())
+        .map((a) => a.textContent.trim()),
+    }));
+    assert.equal(seen.anchors, (fs.readFileSync(made.file, 'utf8').match(/<A HREF=/g) || []).length);
+    assert.deepEqual(seen.onScreen, ['Morning news', 'Projects', 'Travel', 'Empty drawer']);
+    await page.close();
+  });
+}
 
 const phone = { width: 375, height: 740 };
 for (const file of [sample('safari-1.html'), sample('chrome-2.html'), sample('firefox-2.html'),

@@ -79,7 +79,10 @@ function convert(exportPath, name) {
   const page = path.join(dir, 'Quillmap.htm');
   fs.writeFileSync(page, html.slice(0, headEnd) + READY_PROBE + html.slice(headEnd), 'latin1');
   const bare = path.join(dir, 'Bare.htm');
-  fs.writeFileSync(bare, html.replace(/<SCRIPT\b[\s\S]*?<\/SCRIPT>/gi, ''), 'latin1');
+  // Its lines are read as elements, as a browser without scripts reads them (the page's
+  // script reads them from the text of the <NOSCRIPT> that the template opens in <MAIN>).
+  fs.writeFileSync(bare, html.replace(/<SCRIPT\b[\s\S]*?<\/SCRIPT>/gi, '')
+    .replace(/(<MAIN\b[^>]*>)<NOSCRIPT>/i, '$1'), 'latin1');
   fs.rmSync(converted);
   return { page, bare, megabytes: fs.statSync(page).size / 1e6 };
 }
@@ -245,6 +248,12 @@ async function memory(browser, file) {
   const page = await browser.newPage();
   await within(OPEN_LIMIT_MS, 'opening for memory', page.goto(pathToFileURL(file).href));
   await settle(page);
+  // What the page does between frames after its start (the pictures' src attributes far from
+  // the screen) is done first: the measure is of the page at rest.
+  await within(OPEN_LIMIT_MS, 'the pictures written', page.evaluate(() => new Promise((resolve) => {
+    const wait = () => ([...document.images].every((img) => img.hasAttribute('src')) ? resolve() : setTimeout(wait, 50));
+    wait();
+  })));
   const cdp = await browser.context.newCDPSession(page.raw);
   await cdp.send('HeapProfiler.enable');
   await cdp.send('HeapProfiler.collectGarbage');
