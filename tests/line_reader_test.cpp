@@ -27,6 +27,18 @@ Read readAll(std::FILE* file, std::size_t chunk) {
   return result;
 }
 
+// Reads the file at `path` in reads of `chunk` bytes and checks that it gives `expected`.
+void expectReadAs(const std::string& path, std::size_t chunk,
+                  const std::vector<std::string>& expected) {
+  SCOPED_TRACE("read size " + std::to_string(chunk));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  Read read = readAll(file, chunk);
+  std::fclose(file);
+  EXPECT_FALSE(read.failed);
+  EXPECT_EQ(read.lines, expected);
+}
+
 // Reads `bytes` through every read size from 1 to a little over the input and checks that each
 // gives `expected`.
 void expectLines(const std::string& bytes, const std::vector<std::string>& expected) {
@@ -34,13 +46,8 @@ void expectLines(const std::string& bytes, const std::vector<std::string>& expec
   std::string path = dir.file("input");
   testing_support::writeFile(path, bytes);
   for (std::size_t chunk = 1; chunk <= bytes.size() + 2; ++chunk) {
-    SCOPED_TRACE("read size " + std::to_string(chunk));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    Read read = readAll(file, chunk);
-    std::fclose(file);
-    EXPECT_FALSE(read.failed);
-    ASSERT_EQ(read.lines, expected);
+    expectReadAs(path, chunk, expected);
+    if (testing::Test::HasFailure()) return;
   }
 }
 
@@ -140,13 +147,7 @@ TEST(LineReaderTest, LinesWhereverTheyStandInARead) {
     ASSERT_FALSE(expected.empty());
     for (std::size_t chunk : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
                               std::size_t{1000}, LineReader::kDefaultChunk}) {
-      SCOPED_TRACE("read size " + std::to_string(chunk));
-      std::FILE* file = std::fopen(path.c_str(), "rb");
-      ASSERT_NE(file, nullptr);
-      Read read = readAll(file, chunk);
-      std::fclose(file);
-      EXPECT_FALSE(read.failed);
-      ASSERT_EQ(read.lines, expected);
+      expectReadAs(path, chunk, expected);
     }
   }
 }
