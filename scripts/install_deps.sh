@@ -18,6 +18,7 @@ test_packages=(
   firefox-esr                       # ... in Firefox, driven by puppeteer-core over WebDriver BiDi
   webkit2gtk-driver                 # ... in WebKitGTK (WebKitWebDriver, MiniBrowser) with selenium-webdriver
   valgrind                          # memcheck over the native test programs
+  qemu-user                         # qemu-x86_64: the test programs on a processor without AVX2
   locales                           # ja_JP.UTF-8, for the Windows tests under code page 932
 )
 
