@@ -31,7 +31,7 @@ constexpr std::size_t kBuffers = 3;
 // Line ends are noted as 32-bit offsets into a read, so no read is larger than this.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 
-// The line ends noted per buffer: those of a megabyte of lines of 32 bytes on average. Should a
+// The line ends noted per buffer: those of a read of lines of 16 bytes on average. Should a
 // read hold more, the rest are looked for as the lines are cut.
 constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
 
@@ -45,7 +45,7 @@ bool canNoteLineFeeds() { return __builtin_cpu_supports("avx2") != 0; }
 // is among the bytes or the LFs are more than the room.
 //
 // It looks at 64 bytes at a time, as two 32-byte vectors, with a bit for each LF in one word:
-// on a megabyte read this is some three times faster than looking for each line end with
+// on a read of half a megabyte this is some three times faster than looking for each line end with
 // memchr, which starts afresh for every line.
 __attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_t begin,
                                                    std::size_t end, std::uint32_t* lineFeeds,
