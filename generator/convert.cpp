@@ -18,6 +18,7 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
   std::string addressTitle;  // the title of a link whose own text is empty
   std::size_t length = 0;
   bool checkingAhead = false;
+  bool decodingAhead = false;
   while (char* line = bookmarks.next(&length)) {
     // A zero byte ends what is seen of a line, before it is decoded. The reader tells whether
     // the file has any at all, so that the lines of the others need no look.
@@ -26,8 +27,15 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
         length = static_cast<std::size_t>(static_cast<const char*>(zero) - line);
       }
     }
-    const char* text = decoder.decode(line, length, bookmarks.lineIsUtf8());
+    const char* text =
+        bookmarks.lineIsDecoded() ? line : decoder.decode(line, length, bookmarks.lineIsUtf8());
     if (text == nullptr) return false;
+    // Once the file is known to be in another encoding than UTF-8, the reading thread decodes
+    // the lines of the reads it has yet to make: the work is then shared between the threads.
+    if (!decodingAhead && decoder.declaredOther()) {
+      bookmarks.decodeAhead(decoder.declared());
+      decodingAhead = true;
+    }
     LineFinds finds;
     LineKind kind = classifyLineInPlace(finds, text, length);
     if ((kind == LineKind::Link || kind == LineKind::Folder) && !checkingAhead) {

@@ -31,7 +31,7 @@ constexpr std::size_t kBuffers = 3;
 // Line ends are noted as 32-bit offsets into a read, so no read is larger than this.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 
-// The line ends noted per buffer: those of a megabyte of lines of 32 bytes on average. Should a
+// The line ends noted per buffer: those of a read of lines of 16 bytes on average. Should a
 // read hold more, the rest are looked for as the lines are cut.
 constexpr std::size_t kLineFeedRoom = std::size_t{1} << 15;
 
@@ -45,7 +45,7 @@ bool canNoteLineFeeds() { return __builtin_cpu_supports("avx2") != 0; }
 // is among the bytes or the LFs are more than the room.
 //
 // It looks at 64 bytes at a time, as two 32-byte vectors, with a bit for each LF in one word:
-// on a megabyte read this is some three times faster than looking for each line end with
+// on a read of half a megabyte this is some three times faster than looking for each line end with
 // memchr, which starts afresh for every line.
 __attribute__((target("avx2"))) bool noteLineFeeds(const char* bytes, std::size_t begin,
                                                    std::size_t end, std::uint32_t* lineFeeds,
@@ -107,6 +107,12 @@ struct LineReader::ReadAhead {
     // The bytes from after its first recorded LF up to its last are valid UTF-8, and so every
     // line between them.
     bool linesUtf8 = false;
+    // When `decoded`, the lines between the recorded LFs decoded into UTF-8 on the reading
+    // thread, one after another, each zero-terminated: line k (ended by LF k, k >= 1) starts
+    // at decodedStarts[k] in decodedText and the next one at decodedStarts[k + 1].
+    bool decoded = false;
+    std::unique_ptr<char[]> decodedText;
+    std::unique_ptr<std::uint32_t[]> decodedStarts;
   };
 
   ReadAhead(std::FILE* input, std::size_t chunkSize)
@@ -139,7 +145,15 @@ struct LineReader::ReadAhead {
     // first and the last). The quick way does both in one go; a buffer it cannot settle is
     // looked at the plain way.
     bool checking = checkUtf8.load(std::memory_order_relaxed);
-    if (quickLineEnds && noteLineEndsQuickly(buffer, got, checking)) return;
+    buffer.decoded = false;
+    if (quickLineEnds && noteLineEndsQuickly(buffer, got, checking)) {
+      // Decoding costs more than classifying and laying out the lines, so this thread decodes
+      // every other buffer and leaves the others to the thread that takes them: the two then
+      // have about the same work.
+      Encoding encoding = decodeFrom.load(std::memory_order_relaxed);
+      if (encoding != Encoding::Utf8 && ++filledQuickly % 2 == 0) decodeLines(buffer, encoding);
+      return;
+    }
     noteLineEnds(buffer, got);
     std::size_t count = buffer.lineFeedCount;
     buffer.linesUtf8 = false;
@@ -210,6 +224,30 @@ struct LineReader::ReadAhead {
     return true;
   }
 
+  // Decodes the lines of `buffer` between its recorded LFs from `encoding` (see Buffer). A
+  // decoded character takes at most 3 bytes for every byte of it.
+  void decodeLines(Buffer& buffer, Encoding encoding) {
+    std::size_t count = buffer.lineFeedCount;
+    if (count < 2) return;
+    if (!buffer.decodedText) {
+      buffer.decodedText.reset(new char[3 * chunk + lineFeedRoom]);
+      buffer.decodedStarts.reset(new std::uint32_t[lineFeedRoom + 1]);
+    }
+    const std::uint32_t* lineFeeds = buffer.lineFeeds.get();
+    char* const text = buffer.decodedText.get();
+    char* out = text;
+    for (std::size_t k = 1; k < count; ++k) {
+      buffer.decodedStarts[k] = static_cast<std::uint32_t>(out - text);
+      const char* line = buffer.bytes + lineFeeds[k - 1] + 1;
+      const char* lineEnd = buffer.bytes + lineFeeds[k];
+      if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
+      out = decodeToUtf8(encoding, {line, static_cast<std::size_t>(lineEnd - line)}, out);
+      *out++ = '\0';
+    }
+    buffer.decodedStarts[count] = static_cast<std::uint32_t>(out - text);
+    buffer.decoded = true;
+  }
+
   // The reading thread: fills the buffers after the first in turn, until the input ends or the
   // reader goes.
   void readOn() {
@@ -249,6 +287,10 @@ struct LineReader::ReadAhead {
   std::size_t lineFeedRoom;
   const bool quickLineEnds = canNoteLineFeeds();
   std::atomic<bool> checkUtf8{false};  // set once by the other thread; read by fill()
+  // The encoding fill() decodes the lines from, once the other thread has set it; UTF-8 for
+  // none.
+  std::atomic<Encoding> decodeFrom{Encoding::Utf8};
+  std::uint64_t filledQuickly = 0;  // buffers filled since, whose line ends were noted quickly
   Buffer buffers[kBuffers];
   Turns turns{kBuffers};
   std::uint64_t taken = 0;
@@ -276,6 +318,15 @@ char* LineReader::nextAfterFill(std::size_t* length) {
     nextLineFeed_ = buffer->lineFeeds.get();
     lineFeedsEnd_ = nextLineFeed_ + buffer->lineFeedCount;
     searchOn_ = !buffer->allFound;
+    // The first line of the buffer is not among the decoded ones; its LF is taken below, and
+    // the decoded lines then go in step with the LFs.
+    lineDecoded_ = false;
+    if (buffer->decoded) {
+      decodedText_ = buffer->decodedText.get();
+      nextDecodedStart_ = buffer->decodedStarts.get() + 1;
+    } else {
+      nextDecodedStart_ = nullptr;
+    }
     char* lineFeed = nullptr;
     if (nextLineFeed_ != lineFeedsEnd_) {
       lineFeed = bytes + *nextLineFeed_++;
@@ -319,8 +370,13 @@ char* LineReader::nextAfterFill(std::size_t* length) {
 
 void LineReader::checkUtf8Ahead() { ahead_->checkUtf8.store(true, std::memory_order_relaxed); }
 
+void LineReader::decodeAhead(Encoding encoding) {
+  ahead_->decodeFrom.store(encoding, std::memory_order_relaxed);
+}
+
 char* LineReader::lastLine(std::size_t* length) {
   lineUtf8_ = false;
+  lineDecoded_ = false;
   failed_ = ahead_->failedTaken;
   // A last line without a line end. A CR at its end is an ordinary byte: no LF follows it.
   char* line = nullptr;

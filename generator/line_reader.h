@@ -14,9 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "encoding.h"
+
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultChunk = std::size_t{1} << 20;
+  // Half a megabyte: a read and the page buffer being filled from it fit together in the
+  // megabyte of cache a processor core commonly has to itself. A 200 MB export converts about a
+  // tenth faster than with reads of a megabyte.
+  static constexpr std::size_t kDefaultChunk = std::size_t{1} << 19;
 
   // Reads from `file` (opened in binary mode, owned by the caller, open until the reader is
   // destroyed) `chunkSize` bytes at a time.
@@ -34,9 +39,11 @@ class LineReader {
     // Almost every line lies whole in the bytes already read, its end already found.
     if (nextLineFeed_ != lineFeedsEnd_) {
       lineUtf8_ = linesUtf8_;
+      if (nextDecodedStart_ != nullptr) return nextDecoded(length);
       return cutLine(lineFeedBase_ + *nextLineFeed_++, length);
     }
     lineUtf8_ = false;
+    lineDecoded_ = false;
     if (searchOn_) {
       if (void* found = std::memchr(begin_, '\n', static_cast<std::size_t>(end_ - begin_))) {
         return cutLine(static_cast<char*>(found), length);
@@ -60,6 +67,16 @@ class LineReader {
   // False tells nothing.
   bool lineIsUtf8() const { return lineUtf8_; }
 
+  // From now on the reading thread also decodes the lines of some of the buffers it reads from
+  // `encoding` into UTF-8, as decodeToUtf8 does, for next() to return instead of the bytes
+  // read (see lineIsDecoded); the caller decodes the others. A conversion asks for it once it
+  // knows the file's encoding.
+  void decodeAhead(Encoding encoding);
+
+  // Whether the line last returned is the decoded text of the line read (see decodeAhead),
+  // rather than the bytes read.
+  bool lineIsDecoded() const { return lineDecoded_; }
+
  private:
   struct ReadAhead;
 
@@ -74,6 +91,17 @@ class LineReader {
     *length = static_cast<std::size_t>(lineEnd - line);
     begin_ = lineFeed + 1;
     return line;
+  }
+
+  // next() for a line decoded on the reading thread: passes over the bytes read and returns
+  // the decoded text instead.
+  char* nextDecoded(std::size_t* length) {
+    ++nextLineFeed_;
+    begin_ = lineFeedBase_ + nextLineFeed_[-1] + 1;
+    std::uint32_t start = *nextDecodedStart_++;
+    *length = *nextDecodedStart_ - start - 1;
+    lineDecoded_ = true;
+    return decodedText_ + start;
   }
 
   // next() for a line that is not yet read whole: reads on until it is, or the input ends.
@@ -100,4 +128,9 @@ class LineReader {
   bool zeroSeen_ = false;
   bool linesUtf8_ = false;  // the lines between the recorded LFs are valid UTF-8
   bool lineUtf8_ = false;   // the line last returned is one of them
+  // The decoded lines of the buffer in hand, when it has them: where each starts, in step with
+  // nextLineFeed_, in decodedText_.
+  const std::uint32_t* nextDecodedStart_ = nullptr;
+  char* decodedText_ = nullptr;
+  bool lineDecoded_ = false;  // the line last returned is decoded text
 };

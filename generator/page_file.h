@@ -5,6 +5,7 @@
 // never mix. One implementation per platform.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,3 +27,17 @@ std::FILE* createFileBeside(const char* path, std::string& tempPath);
 
 // Moves the file `from` over `to`, replacing `to` whole. False when it cannot.
 bool replaceFile(const char* from, const char* to);
+
+// The size in bytes of the file open as `file`, or 0 when it cannot be told.
+std::uint64_t openFileSize(std::FILE* file);
+
+// Sets aside `bytes` of disk for `file`, a new file opened for writing and still empty, where
+// the file system can do so at once: room taken in one go costs the system far less than room
+// found block by block as the writes arrive. The file then reads as `bytes` zero bytes until it
+// is written over and cut to its written length with cutToWritten. Where the file system cannot
+// (or the disk is too full), nothing changes and the writes find their room as usual.
+void setRoomAside(std::FILE* file, std::uint64_t bytes);
+
+// Cuts `file` (everything written, nothing buffered) to the bytes written to it, giving back the
+// room set aside beyond them. False when that fails: the file would end in zero bytes.
+bool cutToWritten(std::FILE* file);

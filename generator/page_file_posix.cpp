@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -68,3 +69,23 @@ std::FILE* createFileBeside(const char* path, std::string& tempPath) {
 }
 
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+std::uint64_t openFileSize(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void setRoomAside(std::FILE* file, std::uint64_t bytes) {
+  if (bytes == 0 || bytes > static_cast<std::uint64_t>(INT64_MAX)) return;
+  // Not posix_fallocate: where the file system cannot set room aside, that would write the
+  // zero bytes itself, which costs more than it saves. Whatever room a failed call leaves, the
+  // page is written over it and cut to its length.
+  static_cast<void>(::fallocate(::fileno(file), 0, 0, static_cast<off_t>(bytes)));
+}
+
+bool cutToWritten(std::FILE* file) {
+  int fd = ::fileno(file);
+  off_t written = ::lseek(fd, 0, SEEK_CUR);
+  return written >= 0 && ::ftruncate(fd, written) == 0;
+}

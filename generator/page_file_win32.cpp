@@ -71,3 +71,18 @@ std::FILE* createFileBeside(const char* path, std::string& tempPath) {
 bool replaceFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
+
+std::uint64_t openFileSize(std::FILE* file) {
+  LARGE_INTEGER size{};
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileSizeEx(handle, &size) == 0 || size.QuadPart < 0) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// Windows finds the room as the writes arrive: setting it aside there has not been measured to
+// pay.
+void setRoomAside(std::FILE* /*file*/, std::uint64_t /*bytes*/) {}
+
+bool cutToWritten(std::FILE* /*file*/) { return true; }

@@ -14,7 +14,8 @@
 
 class PageStream {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  // Half a megabyte, as the line reader's reads and for the same reason.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 19;
 
   // Writes to `file` (opened in binary mode, nothing written to it yet, owned by the caller,
   // open until the stream is destroyed). The stream takes the C stream's own buffering away:

@@ -70,29 +70,23 @@ char* put(char* out, std::string_view text) {
 }
 
 // Indentation units one after another, so that the indentation of a line is copied in one go
-// rather than a unit at a time: enough for all but very deep folders. The units run on for one
-// more block of the copy (see putIndent).
+// rather than a unit at a time: enough for all but very deep folders.
 constexpr std::size_t kIndentRunUnits = 32;
 constexpr std::size_t kIndentRunSize = kIndentRunUnits * IndentUnit.size();
-constexpr std::size_t kIndentBlock = 32;
-constexpr std::array<char, kIndentRunSize + kIndentBlock> kIndentRun = [] {
-  std::array<char, kIndentRunSize + kIndentBlock> run{};
+constexpr std::array<char, kIndentRunSize> kIndentRun = [] {
+  std::array<char, kIndentRunSize> run{};
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = IndentUnit[i % IndentUnit.size()];
   return run;
 }();
 
-// Copies `units` indentation units to `out` and returns where they end. The copy goes in blocks
-// of a fixed size, a few moves each, and so may write up to kIndentBlock - 1 bytes past the end
-// of the indentation, which `out` must have room for; what follows is written over them.
+// Copies `units` indentation units to `out` and returns where they end.
 char* putIndent(char* out, std::int64_t units) {
   auto size = static_cast<std::size_t>(units) * IndentUnit.size();
   for (; size > kIndentRunSize; size -= kIndentRunSize) {
     std::memcpy(out, kIndentRun.data(), kIndentRunSize);
     out += kIndentRunSize;
   }
-  for (std::size_t at = 0; at < size; at += kIndentBlock) {
-    std::memcpy(out + at, kIndentRun.data() + at, kIndentBlock);
-  }
+  std::memcpy(out, kIndentRun.data(), size);
   return out + size;
 }
 
@@ -129,7 +123,7 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
     std::size_t size =
         static_cast<std::size_t>(units) * IndentUnit.size() + piece.size + kLineEnd.size();
     for (std::string_view fill : fills) size += fill.size();
-    if (char* out = page.room(size + kIndentBlock)) {
+    if (char* out = page.room(size)) {
       out = putIndent(out, units);
       for (std::size_t i = 0; i < Fills; ++i) {
         out = put(out, piece.texts[i]);

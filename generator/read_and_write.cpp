@@ -56,6 +56,9 @@ bool convert(const char* inputPath, const char* outputPath, const char* template
   std::FILE* tempFile = createFileBeside(outputPath, tempPath);
   if (tempFile == nullptr) return false;
   PendingPage pending(tempFile, std::move(tempPath));
+  // A page takes about as many bytes as the bookmark file (often fewer, as it leaves out the
+  // icons, sometimes more, as its indentation is wider); any it needs beyond are found as usual.
+  setRoomAside(pending.file(), openFileSize(bookmarks.get()));
 
   PageStream page(pending.file());
   if (!copyTemplate(page, templatePath)) return false;
@@ -63,7 +66,7 @@ bool convert(const char* inputPath, const char* outputPath, const char* template
   LineReader reader(bookmarks.get());
   if (!convertLines(reader, page, encodingForCodePage(systemCodePage()))) return false;
   bookmarks.reset();
-  if (!page.flush()) return false;
+  if (!page.flush() || !cutToWritten(pending.file())) return false;
   return pending.placeAt(outputPath);
 }
 

@@ -75,6 +75,11 @@ class TextDecoder {
   // Whether the file is undeclared, so that every later line is checked for UTF-8.
   bool undeclared() const { return mode_ == Mode::Undeclared; }
 
+  // Whether the file is declared in an encoding other than UTF-8, declared(), from
+  // which every later line is decoded whole.
+  bool declaredOther() const { return mode_ == Mode::Declared; }
+  Encoding declared() const { return declared_; }
+
  private:
   enum class Mode {
     First,       // nothing read yet: the byte order mark is looked for

@@ -53,6 +53,39 @@ TEST(ReadAndWritePosixTest, FullDiskKeepsEarlierPage) {
   EXPECT_EQ(listFolder(dir.path()), before);
 }
 
+// The page is written into room set aside for as many bytes as the bookmark file has; a page
+// far shorter (the icons stay behind) ends where its text ends and keeps no more of the disk
+// than it needs, and a page longer than the bookmark file is whole.
+TEST(ReadAndWritePosixTest, PageTakesTheRoomItNeeds) {
+  TempDir dir;
+  writeFile(dir.file("template.htm"), "<HTML><BODY>\n");
+  const std::string icon(1 << 20, 'i');
+  std::string iconic;
+  for (int i = 0; i < 4; ++i) {
+    iconic += "<DT><A HREF=\"u" + std::to_string(i) + "\" ICON=\"" + icon + "\">t</A>\n";
+  }
+  std::string folders;  // empty folders, whose page lines are far wider than their own
+  for (int i = 0; i < 2000; ++i) folders += "<DT><H3>f</H3>\n<DL><p>\n</DL><p>\n";
+  struct Case {
+    const char* name;
+    std::string bookmarks;
+  } cases[] = {{"ShorterPage", iconic}, {"LongerPage", folders}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file("bookmarks.html"), c.bookmarks);
+    ASSERT_TRUE(testing_support::convertFresh(dir.file("bookmarks.html"), dir.file("page.htm"),
+                                              dir.file("template.htm")));
+    std::string page = readFile(dir.file("page.htm"));
+    EXPECT_EQ(page.find('\0'), std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 16), "</BODY></HTML>\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("page.htm").c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), page.size());
+    // Blocks of 512 bytes; a file system rounds up to a block of its own, a few KiB at most.
+    EXPECT_LT(static_cast<std::size_t>(info.st_blocks) * 512, page.size() + 64 * 1024);
+  }
+}
+
 TEST(ReadAndWritePosixTest, PipesAndDevicesAreNoInput) {
   // Opening a named pipe would wait for a writer for ever, and a device can feed the reader
   // without end: neither is taken as a bookmark file or a template.

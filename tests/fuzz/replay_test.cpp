@@ -99,6 +99,49 @@ TEST(FuzzReplayTest, LargeUndeclaredFileOfMixedLines) {
   }
 }
 
+TEST(FuzzReplayTest, LargeDeclaredFiles) {
+  // Files declared in another encoding, megabytes long: once the declaration is read, the
+  // reading thread decodes the lines of every other later read itself, and those must read as
+  // the lines the conversion decodes, and as the reference decodes them: characters of two
+  // bytes, lead bytes left alone at a line's end or before a quotation mark, CR LF, a zero byte.
+  struct Case {
+    const char* label;
+    std::string lines[5];
+  } cases[] = {
+      {"Shift_JIS",
+       {"<DT><A HREF=\"http://a.example/\x82\xA0\" "
+        "ADD_DATE=\"1\">\x93\xFA\x96\x7B\\~\x87\x40</A>\n",
+        "    <DT><A HREF=\"http://b.example/\x82\">lead \x82</A>\r\n",
+        "<DT><H3 ADD_DATE=\"1\">\x81\x7F \xA0 \xFD\x82</H3>\n<DL><p>\n",
+        std::string("<DT><A HREF=\"http://c.example/\">zero\0\x82\xA0</A>\n", 44), "</DL><p>\n"}},
+      {"windows-1252",
+       {"<DT><A HREF=\"http://a.example/caf\xE9\" ADD_DATE=\"1\">caf\xE9 \x80 \x81</A>\n",
+        "    <DT><A HREF=\"http://b.example/\">\xFF\xFE</A>\r\n",
+        "<DT><H3 ADD_DATE=\"1\">\xA4 \xAE</H3>\n<DL><p>\n",
+        std::string("<DT><A HREF=\"http://c.example/\">zero\0\xE9</A>\n", 43), "</DL><p>\n"}},
+      {"gb18030",
+       {"<DT><A HREF=\"http://a.example/\xD6\xD0\" ADD_DATE=\"1\">\xD6\xD0\x81\x30\x81\x30</A>\n",
+        "    <DT><A HREF=\"http://b.example/\x81\x30\">\x81\x30</A>\r\n",
+        "<DT><H3 ADD_DATE=\"1\">\x81 \xFF</H3>\n<DL><p>\n",
+        std::string("<DT><A HREF=\"http://c.example/\">zero\0\xD6\xD0</A>\n", 44), "</DL><p>\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bookmarks = std::string(
+                                "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                "charset=") +
+                            c.label + "\">\n<DL><p>\n";
+    for (std::size_t i = 0; bookmarks.size() < (std::size_t{3} << 20); ++i) {
+      // The zero byte only now and then: a read that holds one is decoded by the conversion.
+      std::size_t line = i % 4000 == 3999 ? 3 : i % 5 == 3 ? 0 : i % 5;
+      bookmarks += c.lines[line];
+    }
+    for (std::size_t readSize : {std::size_t{4093}, std::size_t{65536}, std::size_t{1} << 19}) {
+      EXPECT_EQ(checkConversion(bookmarks, readSize), "") << "read size " << readSize;
+    }
+  }
+}
+
 TEST(FuzzReplayTest, ReferenceMatchesGoldenPages) {
   // The golden pages start with the fixtures' template, whose lines end in LF alone.
   std::string templatePage;
