@@ -17,8 +17,7 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
   TextDecoder decoder(fallback);
   std::string addressTitle;  // the title of a link whose own text is empty
   std::size_t length = 0;
-  bool checkingAhead = false;
-  bool decodingAhead = false;
+  bool encodingSettled = false;  // a folder or link was read: no later META counts
   while (char* line = bookmarks.next(&length)) {
     // A zero byte ends what is seen of a line, before it is decoded. The reader tells whether
     // the file has any at all, so that the lines of the others need no look.
@@ -30,22 +29,16 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
     const char* text =
         bookmarks.lineIsDecoded() ? line : decoder.decode(line, length, bookmarks.lineIsUtf8());
     if (text == nullptr) return false;
-    // Once the file is known to be in another encoding than UTF-8, the reading thread decodes
-    // the lines of the reads it has yet to make: the work is then shared between the threads.
-    if (!decodingAhead && decoder.declaredOther()) {
-      bookmarks.decodeAhead(decoder.declared());
-      decodingAhead = true;
-    }
     LineFinds finds;
     LineKind kind = classifyLineInPlace(finds, text, length);
-    if ((kind == LineKind::Link || kind == LineKind::Folder) && !checkingAhead) {
+    if ((kind == LineKind::Link || kind == LineKind::Folder) && !encodingSettled) {
       decoder.bookmarkSeen();
-      // Every later line of an undeclared file is checked for UTF-8: the reading thread does
-      // that for the lines of the reads it has yet to make.
-      if (decoder.undeclared()) {
-        bookmarks.checkUtf8Ahead();
-        checkingAhead = true;
-      }
+      encodingSettled = true;
+      // The encoding is settled now, and the reading thread takes a share of what every later
+      // line needs, for the reads it has yet to make: the check for UTF-8 in an undeclared
+      // file, the decoding in a file declared in another encoding.
+      if (decoder.undeclared()) bookmarks.checkUtf8Ahead();
+      if (decoder.declaredOther()) bookmarks.decodeAhead(decoder.declared());
     }
     if (kind == LineKind::Ignored) continue;
     std::string_view title = finds.title;

@@ -241,7 +241,8 @@ struct LineReader::ReadAhead {
       const char* line = buffer.bytes + lineFeeds[k - 1] + 1;
       const char* lineEnd = buffer.bytes + lineFeeds[k];
       if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
-      out = decodeToUtf8(encoding, {line, static_cast<std::size_t>(lineEnd - line)}, out);
+      // A buffer whose line ends were noted quickly holds no zero byte.
+      out = decodeZeroFreeToUtf8(encoding, {line, static_cast<std::size_t>(lineEnd - line)}, out);
       *out++ = '\0';
     }
     buffer.decodedStarts[count] = static_cast<std::uint32_t>(out - text);
@@ -320,7 +321,6 @@ char* LineReader::nextAfterFill(std::size_t* length) {
     searchOn_ = !buffer->allFound;
     // The first line of the buffer is not among the decoded ones; its LF is taken below, and
     // the decoded lines then go in step with the LFs.
-    lineDecoded_ = false;
     if (buffer->decoded) {
       decodedText_ = buffer->decodedText.get();
       nextDecodedStart_ = buffer->decodedStarts.get() + 1;
@@ -376,7 +376,6 @@ void LineReader::decodeAhead(Encoding encoding) {
 
 char* LineReader::lastLine(std::size_t* length) {
   lineUtf8_ = false;
-  lineDecoded_ = false;
   failed_ = ahead_->failedTaken;
   // A last line without a line end. A CR at its end is an ordinary byte: no LF follows it.
   char* line = nullptr;

@@ -774,13 +774,16 @@ char* decodeBytes(Encoding encoding, const unsigned char* p, const unsigned char
 
 }  // namespace
 
-char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
+char* decodeZeroFreeToUtf8(Encoding encoding, std::string_view text, char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  if (const void* zero = std::memchr(p, 0, text.size())) {
-    end = static_cast<const unsigned char*>(zero);
+  return decodeBytes(encoding, p, p + text.size(), out);
+}
+
+char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
+  if (const void* zero = std::memchr(text.data(), 0, text.size())) {
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
   }
-  return decodeBytes(encoding, p, end, out);
+  return decodeZeroFreeToUtf8(encoding, text, out);
 }
 
 TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
@@ -822,8 +825,7 @@ const char* TextDecoder::decodeAs(Encoding encoding, char* line, std::size_t& le
     capacity_ = std::max(needed, 2 * capacity_);
     buffer_.reset(new char[capacity_]);
   }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-  char* end = decodeBytes(encoding, bytes, bytes + length, buffer_.get());
+  char* end = decodeZeroFreeToUtf8(encoding, {line, length}, buffer_.get());
   *end = '\0';
   length = static_cast<std::size_t>(end - buffer_.get());
   return buffer_.get();

@@ -48,6 +48,9 @@ bool allUtf8(const char* from, const char* to);
 // gives one. UTF-8 is copied unchanged.
 char* decodeToUtf8(Encoding encoding, std::string_view text, char* out);
 
+// decodeToUtf8 for a text known to hold no zero byte, which is then not looked for.
+char* decodeZeroFreeToUtf8(Encoding encoding, std::string_view text, char* out);
+
 class TextDecoder {
  public:
   // `fallback` is the encoding of the lines of an undeclared file that are not UTF-8.
@@ -75,8 +78,8 @@ class TextDecoder {
   // Whether the file is undeclared, so that every later line is checked for UTF-8.
   bool undeclared() const { return mode_ == Mode::Undeclared; }
 
-  // Whether the file is declared in an encoding other than UTF-8, declared(), from
-  // which every later line is decoded whole.
+  // Whether the file is declared in an encoding other than UTF-8, declared(), from which every
+  // later line is decoded whole.
   bool declaredOther() const { return mode_ == Mode::Declared; }
   Encoding declared() const { return declared_; }
 
