@@ -441,8 +441,9 @@ void printRatioGoal(const Result& r) {
 }
 
 void printReport(const std::vector<Result>& results, int rounds) {
-  bool synthetic = std::any_of(results.begin(), results.end(), [](auto& r) { return !r.real; });
-  bool real = std::any_of(results.begin(), results.end(), [](auto& r) { return r.real; });
+  bool synthetic =
+      std::any_of(results.begin(), results.end(), [](const Result& r) { return !r.real; });
+  bool real = std::any_of(results.begin(), results.end(), [](const Result& r) { return r.real; });
   std::printf(
       "\nquillmap_bench: readAndWrite in a fresh process against dd bs=1M, "
       "medians of %d rounds, page cache warm\n\n",
@@ -588,8 +589,9 @@ int runBenchmark(const Options& options) {
   // once. The cases below keep references into this list, which does not grow after.
   std::vector<std::vector<SampleExport>> realSamples;
   if (options.real) {
-    for (const RealCase& row : realCases())
+    for (const RealCase& row : realCases()) {
       realSamples.push_back(readSamples(options.samples, row));
+    }
   }
 
   WorkDir dir(options.keep);
@@ -620,7 +622,7 @@ int runBenchmark(const Options& options) {
                        [size, &row, &samples](const fs::path& path) {
                          std::string names;
                          for (const SampleExport& sample : samples) {
-                           names += (names.empty() ? "" : ", ") + sample.name + " (depth " +
+                           names += (names.empty() ? "" : ", ") + sample.name + " (depth change " +
                                     std::to_string(sample.depthChange) + ")";
                          }
                          std::fprintf(
