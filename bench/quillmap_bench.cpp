@@ -107,14 +107,19 @@ struct RealCase {
 const std::vector<RealCase>& realCases() {
   static const std::vector<RealCase> cases = {
       {"real Chrome", "UTF-8", {"chrome-1", "chrome-2"}},
-      {"real Firefox", "UTF-8", {"firefox-1", "firefox-2", "mozilla-1"}},
-      // Declared as the first export, a Chrome one, declares itself; the older ones in it hold
+      {"real Firefox", "UTF-8", {"firefox-1", "firefox-2"}},
+      // Mozilla 1.x wrote short lines of a few attributes each, and so many of them to the
+      // megabyte that its page, a longer tree line for each of them, outgrows the export.
+      {"real Mozilla 1.x", "UTF-8", {"mozilla-1"}},
+      // Declared as the first export, a Chrome one, declares itself; the Mac ones in it hold
       // bytes that are not UTF-8, as a file merged from several browsers' can.
       {"real all", "UTF-8", {}},
-      // Latin-1 bytes without a declaration: each line that is not UTF-8 is decoded from
-      // windows-1252.
-      {"real old undeclared", "", {"netscape-1", "netscape-2", "ie-1", "safari-1"}},
+      // ASCII and UTF-8 without a declaration: each line is checked for UTF-8.
+      {"real undeclared", "", {"netscape-1", "netscape-2", "ie-1", "safari-1"}},
       {"real Mac x-mac-roman", "x-mac-roman", {"icab-1", "ie-mac-1"}},
+      // The same without a declaration: the lines with Mac bytes are not UTF-8, and are
+      // decoded from windows-1252.
+      {"real Mac undeclared", "", {"icab-1", "ie-mac-1"}},
   };
   return cases;
 }
