@@ -1,14 +1,21 @@
 // The benchmark's bookmark exports. A fixed seed and a generator of our own (not the standard
-// distributions, whose results differ between libraries) give the same file everywhere.
+// distributions, whose results differ between libraries) give the same file everywhere. The
+// exports made of real ones count their depth with the library's own classifier, so that the
+// copies balance exactly as the conversion reads them.
 #include "bookmark_export.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "classifier.h"
 
 namespace {
 
@@ -302,16 +309,16 @@ class ExportWriter {
   std::vector<std::string> icons_;
 };
 
-}  // namespace
-
-std::uint64_t writeBookmarkExport(const fs::path& path, std::uint64_t links,
-                                  ExportEncoding encoding) {
+// Creates `path`, has `write` fill it (returning the bytes it wrote), and syncs it to disk, so
+// that no writeback of it disturbs the timings.
+template <typename Write>
+std::uint64_t writeSynced(const fs::path& path, Write write) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
   std::uint64_t bytes = 0;
   bool written = false;
   try {
-    bytes = ExportWriter(file, links, encoding).write();
+    bytes = write(file);
     written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
   } catch (...) {
     std::fclose(file);
@@ -321,4 +328,86 @@ std::uint64_t writeBookmarkExport(const fs::path& path, std::uint64_t links,
     throw std::runtime_error("cannot write " + path.string());
   }
   return bytes;
+}
+
+// How far the lines of `bytes` move the nesting depth. The line reader hands the classifier
+// each line without its LF and without a CR before it.
+int depthChange(std::string_view bytes) {
+  std::int32_t saved = nestingDepth;
+  nestingDepth = 0;
+  LineFinds finds;
+  std::string line;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    line.assign(bytes.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    classifyLineInPlace(finds, line.c_str(), line.size());
+    start = end + 1;
+  }
+  int change = nestingDepth;
+  nestingDepth = saved;
+  return change;
+}
+
+}  // namespace
+
+std::uint64_t writeBookmarkExport(const fs::path& path, std::uint64_t links,
+                                  ExportEncoding encoding) {
+  return writeSynced(path,
+                     [&](std::FILE* file) { return ExportWriter(file, links, encoding).write(); });
+}
+
+SampleExport readSampleExport(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  SampleExport sample;
+  sample.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + path.string());
+  if (sample.bytes.empty()) throw std::runtime_error(path.string() + " is empty");
+  sample.name = path.stem().string();
+  // A byte order mark is only one at the start of a file; inside the export it would be text.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (sample.bytes.starts_with(kUtf8Mark)) sample.bytes.erase(0, kUtf8Mark.size());
+  // The heading of the next copy must start a line of its own.
+  if (sample.bytes.back() != '\n') sample.bytes += '\n';
+  sample.depthChange = depthChange(sample.bytes);
+  return sample;
+}
+
+std::uint64_t writeRepeatedExport(const fs::path& path, const std::vector<SampleExport>& samples,
+                                  std::string_view charset, std::uint64_t minimumBytes) {
+  if (samples.empty()) throw std::runtime_error("no sample export to repeat");
+  return writeSynced(path, [&](std::FILE* file) {
+    std::uint64_t bytes = 0;
+    auto put = [&](std::string_view text) {
+      if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        throw std::runtime_error("cannot write " + path.string());
+      }
+      bytes += text.size();
+    };
+    // The library takes the encoding from the first META before the first folder or link, so
+    // the METAs of the copies, all inside folders, count for nothing.
+    put("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
+    if (!charset.empty()) {
+      put("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=");
+      put(charset);
+      put("\">\n");
+    }
+    put("<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n");
+    std::string heading;
+    for (std::uint64_t copy = 1; bytes < minimumBytes; ++copy) {
+      for (const SampleExport& sample : samples) {
+        // With the folder's heading a copy moves the depth by `change`: list ends after the
+        // copy take back a rise, more headings before it make up for a fall.
+        int change = sample.depthChange + 1;
+        heading = "    <DT><H3>" + sample.name + " " + std::to_string(copy) + "</H3>\n";
+        for (int i = std::min(change, 0); i <= 0; ++i) put(heading);
+        put(sample.bytes);
+        for (int i = 0; i < change; ++i) put("    </DL><p>\n");
+        if (bytes >= minimumBytes) break;
+      }
+    }
+    put("</DL><p>\n");
+    return bytes;
+  });
 }

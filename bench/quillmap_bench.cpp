@@ -6,6 +6,9 @@
 // For scale it also times a floor: a child process that only reads the export, finds every
 // line end with memchr, and writes as many bytes as the page has, one megabyte at a time. No
 // single-threaded conversion can be faster than that.
+//
+// The exports are synthesised in four encodings, and built of the real exports in the samples
+// folder, repeated up to the same sizes, for the shapes that real browsers give their files.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,16 +54,26 @@ struct Options {
   int rounds = 5;
   bool small = true;
   bool large = true;
+  bool synthetic = true;
+  bool real = true;
+  fs::path samples = QUILLMAP_SAMPLES_DIR;
   std::optional<fs::path> keep;
 };
 
+// A size of export: the links of a synthesised one, and the bytes that an export built of real
+// ones reaches, about the size of the synthesised one.
 struct SizeCase {
   const char* label;
+  const char* file;  // in the names of its inputs
   std::uint64_t links;
+  std::uint64_t bytes;
 };
 
-constexpr SizeCase kSmall{"20 MB", 100'000};
-constexpr SizeCase kLarge{"200 MB", 1'000'000};
+constexpr SizeCase kSmall{"20 MB", "20mb", 100'000, 20'000'000};
+constexpr SizeCase kLarge{"200 MB", "200mb", 1'000'000, 200'000'000};
+
+// The room the table gives a row's label, as in "200 MB real Mac x-mac-roman".
+constexpr int kLabelWidth = 28;
 
 // The encodings of the exports: UTF-8, the same UTF-8 without a META declaration (each line is
 // then checked for being UTF-8), and the two legacy encodings whose lines are all decoded, a
@@ -80,7 +94,37 @@ constexpr EncodingCase kEncodings[] = {{"", ExportEncoding::Utf8},
 // the same work but for the check, so this only allows for the noise of a shared machine.
 constexpr double kUndeclaredGoal = 1.05;
 
-bool isUndeclared(const char* encoding) { return std::string_view(encoding) == kUndeclared; }
+// The exports built of real ones, each from its samples (files NAME.html in the samples folder)
+// repeated in turn: every copy a folder of its own, its depth balanced, up to the size of the
+// row. An empty list takes every export in the folder, in the order of their names. The header
+// declares `charset` in a META, or nothing when it is empty.
+struct RealCase {
+  const char* name;
+  const char* charset;
+  std::vector<std::string> samples;
+};
+
+const std::vector<RealCase>& realCases() {
+  static const std::vector<RealCase> cases = {
+      {"real Chrome", "UTF-8", {"chrome-1", "chrome-2"}},
+      {"real Firefox", "UTF-8", {"firefox-1", "firefox-2"}},
+      // Mozilla 1.x wrote short lines of a few attributes each, and so many of them to the
+      // megabyte that its page, a longer tree line for each of them, outgrows the export.
+      {"real Mozilla 1.x", "UTF-8", {"mozilla-1"}},
+      // Declared as the first export, a Chrome one, declares itself; the Mac ones in it hold
+      // bytes that are not UTF-8, as a file merged from several browsers' can.
+      {"real all", "UTF-8", {}},
+      // ASCII and UTF-8 without a declaration: each line is checked for UTF-8.
+      {"real undeclared", "", {"netscape-1", "netscape-2", "ie-1", "safari-1"}},
+      {"real Mac x-mac-roman", "x-mac-roman", {"icab-1", "ie-mac-1"}},
+      // The same without a declaration: the lines with Mac bytes are not UTF-8, and are
+      // decoded from windows-1252.
+      {"real Mac undeclared", "", {"icab-1", "ie-mac-1"}},
+  };
+  return cases;
+}
+
+bool isUndeclared(const std::string& name) { return name == kUndeclared; }
 
 // What one child process took.
 struct Run {
@@ -91,7 +135,8 @@ struct Run {
 struct Result {
   std::string label;
   const char* size;
-  const char* encoding;
+  std::string name;   // the synthetic export's encoding (empty for UTF-8) or the real row's name
+  bool real = false;  // built of real exports
   std::uint64_t inputBytes = 0;
   std::uint64_t outputBytes = 0;
   std::vector<double> conversion;
@@ -136,10 +181,15 @@ class WorkDir {
 };
 
 constexpr const char* kUsage =
-    "usage: quillmap_bench [--rounds N] [--sizes small|large|both] [--keep DIR]\n"
-    "  --rounds N   measured rounds per size, after one warm-up (default 5)\n"
-    "  --sizes      which inputs: small (20 MB), large (200 MB) or both (default)\n"
-    "  --keep DIR   work in DIR and leave the generated inputs there\n";
+    "usage: quillmap_bench [--rounds N] [--sizes small|large|both]\n"
+    "                      [--exports synthetic|real|all] [--samples DIR] [--keep DIR]\n"
+    "  --rounds N     measured rounds per export, after one warm-up (default 5)\n"
+    "  --sizes        which inputs: small (20 MB), large (200 MB) or both (default)\n"
+    "  --exports      which exports: synthetic (generated in four encodings), real (built\n"
+    "                 of the real exports in the samples folder) or all (default)\n"
+    "  --samples DIR  the folder of real exports (default: the source tree's\n"
+    "                 tests/data/samples)\n"
+    "  --keep DIR     work in DIR and leave the generated inputs there\n";
 
 [[noreturn]] void usage(const char* problem) {
   std::fprintf(stderr, "quillmap_bench: %s\n%s", problem, kUsage);
@@ -167,6 +217,14 @@ Options parseOptions(int argc, char** argv) {
       }
       options.small = value != "large";
       options.large = value != "small";
+    } else if (name == "--exports") {
+      if (value != "synthetic" && value != "real" && value != "all") {
+        usage("--exports takes synthetic, real or all");
+      }
+      options.synthetic = value != "real";
+      options.real = value != "synthetic";
+    } else if (name == "--samples") {
+      options.samples = value;
     } else if (name == "--keep") {
       options.keep = value;
     } else {
@@ -304,20 +362,30 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// One export to measure: its size and name, and how its input is written.
+struct Case {
+  SizeCase size;
+  std::string name;  // as in Result
+  bool real;
+  fs::path input;
+  std::function<void(const fs::path&)> write;
+};
+
 // Warms the page cache with one conversion and one copy, then alternates the two `rounds`
 // times, removing their files after each.
-Result measure(const SizeCase& size, const EncodingCase& encoding, const fs::path& input,
-               const fs::path& dir, const fs::path& binDir, int rounds) {
+Result measure(const Case& c, const fs::path& dir, const fs::path& binDir, int rounds) {
   const std::string library = (binDir / "libquillcore.so").string();
   const std::string templatePath = (binDir / "source_normal.htm").string();
+  const fs::path& input = c.input;
   const fs::path page = dir / ("page_" + input.stem().string() + ".htm");
   const fs::path copy = dir / ("copy_" + input.filename().string());
 
   Result result;
-  result.size = size.label;
-  result.encoding = encoding.name;
-  result.label = size.label;
-  if (*encoding.name != '\0') result.label += std::string(" ") + encoding.name;
+  result.size = c.size.label;
+  result.name = c.name;
+  result.real = c.real;
+  result.label = c.size.label;
+  if (!c.name.empty()) result.label += " " + c.name;
   result.inputBytes = fs::file_size(input);
   for (int round = 0; round <= rounds; ++round) {
     Run conversion = runConversion(library, input.string(), page.string(), templatePath);
@@ -332,8 +400,8 @@ Result measure(const SizeCase& size, const EncodingCase& encoding, const fs::pat
     fs::remove(copy);
     Run floorRun = runFloor(input.string(), copy.string(), pageBytes);
     fs::remove(copy);
-    std::fprintf(stderr, "  %-19s %-8s conversion %.3f s (%ld KiB), copy %.3f s, floor %.3f s\n",
-                 result.label.c_str(),
+    std::fprintf(stderr, "  %-*s %-8s conversion %.3f s (%ld KiB), copy %.3f s, floor %.3f s\n",
+                 kLabelWidth, result.label.c_str(),
                  round == 0 ? "warm-up" : ("round " + std::to_string(round)).c_str(),
                  conversion.seconds, conversion.maxRssKiB, copyRun.seconds, floorRun.seconds);
     if (round == 0) continue;
@@ -347,38 +415,50 @@ Result measure(const SizeCase& size, const EncodingCase& encoding, const fs::pat
   return result;
 }
 
-// The UTF-8 result of the same size as `r`, or nullptr.
+// The synthesised UTF-8 result of the same size as the synthesised `r`, or nullptr.
 const Result* utf8Twin(const std::vector<Result>& results, const Result& r) {
+  if (r.real) return nullptr;
   for (const Result& other : results) {
-    if (*other.encoding == '\0' && std::string_view(other.size) == r.size) return &other;
+    if (!other.real && other.name.empty() && std::string_view(other.size) == r.size) {
+      return &other;
+    }
   }
   return nullptr;
 }
 
-// One goal line per result whose encoding `counts`: its conversion time against that of the
-// UTF-8 export of its size, within `goal` times.
+// One goal line per synthesised result whose encoding `counts`: its conversion time against
+// that of the UTF-8 export of its size, within `goal` times.
 template <typename Counts>
 void printAgainstUtf8(const std::vector<Result>& results, double goal, Counts counts) {
   for (const Result& r : results) {
     const Result* twin = utf8Twin(results, r);
-    if (!counts(r.encoding) || twin == nullptr) continue;
+    if (twin == nullptr || !counts(r.name)) continue;
     double ratio = median(r.conversion) / median(twin->conversion);
-    std::printf("  %-19s %.2f times  %s\n", r.label.c_str(), ratio,
+    std::printf("  %-*s %.2f times  %s\n", kLabelWidth, r.label.c_str(), ratio,
                 ratio <= goal ? "PASS" : "MISS");
   }
 }
 
+void printRatioGoal(const Result& r) {
+  double ratio = median(r.ratio);
+  std::printf("  %-*s ratio %.2f  %s\n", kLabelWidth, r.label.c_str(), ratio,
+              ratio <= kRatioGoal ? "PASS" : "MISS");
+}
+
 void printReport(const std::vector<Result>& results, int rounds) {
+  bool synthetic =
+      std::any_of(results.begin(), results.end(), [](const Result& r) { return !r.real; });
+  bool real = std::any_of(results.begin(), results.end(), [](const Result& r) { return r.real; });
   std::printf(
       "\nquillmap_bench: readAndWrite in a fresh process against dd bs=1M, "
       "medians of %d rounds, page cache warm\n\n",
       rounds);
-  std::printf("%-19s %14s %14s %13s %11s %8s %14s %12s %8s\n", "export", "input bytes",
+  std::printf("%-*s %14s %14s %13s %11s %8s %14s %12s %8s\n", kLabelWidth, "export", "input bytes",
               "output bytes", "conversion", "copy", "ratio", "peak RSS", "floor ratio", "vs UTF-8");
   for (const Result& r : results) {
     const Result* twin = utf8Twin(results, r);
-    std::printf("%-19s %14ju %14ju %11.3f s %9.3f s %8.2f %10ld KiB %12.2f", r.label.c_str(),
-                static_cast<std::uintmax_t>(r.inputBytes),
+    std::printf("%-*s %14ju %14ju %11.3f s %9.3f s %8.2f %10ld KiB %12.2f", kLabelWidth,
+                r.label.c_str(), static_cast<std::uintmax_t>(r.inputBytes),
                 static_cast<std::uintmax_t>(r.outputBytes), median(r.conversion), median(r.copy),
                 median(r.ratio), r.peakRssKiB, median(r.floorRatio));
     if (twin != nullptr) {
@@ -389,49 +469,116 @@ void printReport(const std::vector<Result>& results, int rounds) {
   }
   std::printf(
       "\nfloor: one thread that reads 1 MB at a time, finds every line end with memchr and "
-      "writes\nas many bytes as the page has, against the same copy\n"
-      "vs UTF-8: the conversion's time against that of the UTF-8 export of the same size\n");
+      "writes\nas many bytes as the page has, against the same copy\n");
+  if (synthetic) {
+    std::printf(
+        "vs UTF-8: the conversion's time against that of the UTF-8 export of the same size\n");
+  }
+  if (real) {
+    std::printf(
+        "real: the real exports of the samples folder repeated to the size, each copy a "
+        "folder\nof its own\n");
+  }
 
-  std::printf("\nGoal: UTF-8 conversion no slower than 1.5 times the copy (median ratio <= %.1f)\n",
-              kRatioGoal);
-  for (const Result& r : results) {
-    if (*r.encoding != '\0') continue;
-    double ratio = median(r.ratio);
-    std::printf("  %-19s ratio %.2f  %s\n", r.label.c_str(), ratio,
-                ratio <= kRatioGoal ? "PASS" : "MISS");
+  if (synthetic) {
+    std::printf(
+        "\nGoal: UTF-8 conversion no slower than 1.5 times the copy (median ratio <= %.1f)\n",
+        kRatioGoal);
+    for (const Result& r : results) {
+      if (!r.real && r.name.empty()) printRatioGoal(r);
+    }
+    std::printf(
+        "Goal: a legacy export converts within %.0f times the time of a UTF-8 export of its "
+        "size\n",
+        kLegacyGoal);
+    printAgainstUtf8(results, kLegacyGoal,
+                     [](const std::string& name) { return !name.empty() && !isUndeclared(name); });
+    std::printf(
+        "Goal: UTF-8 without a declaration converts no slower than declared UTF-8 (within %.2f "
+        "times, for noise)\n",
+        kUndeclaredGoal);
+    printAgainstUtf8(results, kUndeclaredGoal, isUndeclared);
+  } else {
+    std::printf("\n");
+  }
+  if (real) {
+    std::printf(
+        "Goal: each export built of real ones converts at 200 MB no slower than 1.5 times the "
+        "copy (median ratio <= %.1f)\n",
+        kRatioGoal);
+    bool measured = false;
+    for (const Result& r : results) {
+      if (!r.real || std::string_view(r.size) != kLarge.label) continue;
+      printRatioGoal(r);
+      measured = true;
+    }
+    if (!measured) std::printf("  not measured: needs --sizes large or both\n");
   }
   std::printf(
-      "Goal: a legacy export converts within %.0f times the time of a UTF-8 export of its "
-      "size\n",
-      kLegacyGoal);
-  printAgainstUtf8(results, kLegacyGoal, [](const char* encoding) {
-    return *encoding != '\0' && !isUndeclared(encoding);
-  });
-  std::printf(
-      "Goal: UTF-8 without a declaration converts no slower than declared UTF-8 (within %.2f "
-      "times, for noise)\n",
-      kUndeclaredGoal);
-  printAgainstUtf8(results, kUndeclaredGoal, isUndeclared);
-  std::printf(
-      "Goal: peak memory of the 20 MB and 200 MB conversions of each encoding within 1 MB "
+      "Goal: peak memory of the 20 MB and 200 MB conversions of each export within 1 MB "
       "(%ld KiB) of each other\n",
       kMemoryGoalKiB);
   bool compared = false;
   for (const Result& large : results) {
     if (std::string_view(large.size) != kLarge.label) continue;
     for (const Result& small : results) {
-      if (std::string_view(small.size) != kSmall.label ||
-          std::string_view(small.encoding) != large.encoding) {
+      if (std::string_view(small.size) != kSmall.label || small.name != large.name ||
+          small.real != large.real) {
         continue;
       }
       long difference = std::labs(large.peakRssKiB - small.peakRssKiB);
-      std::printf("  %-19s difference %ld KiB  %s\n",
-                  *large.encoding == '\0' ? "UTF-8" : large.encoding, difference,
+      std::printf("  %-*s difference %ld KiB  %s\n", kLabelWidth,
+                  large.name.empty() ? "UTF-8" : large.name.c_str(), difference,
                   difference <= kMemoryGoalKiB ? "PASS" : "MISS");
       compared = true;
     }
   }
   if (!compared) std::printf("  not measured: needs --sizes both\n");
+}
+
+// The sample exports of `row` from `dir`, read whole. Throws std::runtime_error, naming what is
+// missing, when the folder or a sample is not there.
+std::vector<SampleExport> readSamples(const fs::path& dir, const RealCase& row) {
+  if (!fs::is_directory(dir)) {
+    throw std::runtime_error("the samples folder " + dir.string() +
+                             " is missing: name the folder of real exports with --samples DIR");
+  }
+  std::vector<fs::path> files;
+  if (row.samples.empty()) {
+    // The golden pages beside the exports end in ".htm" and are left out.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".html") {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+      throw std::runtime_error("the samples folder " + dir.string() + " holds no export (*.html)");
+    }
+  } else {
+    for (const std::string& name : row.samples) {
+      fs::path file = dir / (name + ".html");
+      if (!fs::is_regular_file(file)) {
+        throw std::runtime_error("the sample export " + file.string() + " (for the row \"" +
+                                 row.name + "\") is missing");
+      }
+      files.push_back(file);
+    }
+  }
+  std::vector<SampleExport> samples;
+  for (const fs::path& file : files) samples.push_back(readSampleExport(file));
+  return samples;
+}
+
+// The part of an input's file name that tells a real row's export: "real Mac x-mac-roman"
+// becomes "real_mac_x_mac_roman".
+std::string fileTag(std::string_view name) {
+  std::string tag;
+  for (char c : name) {
+    bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    tag += alphanumeric ? static_cast<char>(c | (c >= 'A' && c <= 'Z' ? 0x20 : 0)) : '_';
+  }
+  return tag;
 }
 
 int runBenchmark(const Options& options) {
@@ -443,33 +590,58 @@ int runBenchmark(const Options& options) {
   }
   if (::access("/bin/dd", X_OK) != 0) throw std::runtime_error("/bin/dd is missing");
 
-  WorkDir dir(options.keep);
-  struct Case {
-    SizeCase size;
-    EncodingCase encoding;
-    fs::path input;
-  };
-  std::vector<Case> cases;
-  for (const EncodingCase& encoding : kEncodings) {
-    std::string suffix = *encoding.name == '\0' ? "" : std::string("_") + encoding.name;
-    if (options.small) {
-      cases.push_back({kSmall, encoding, dir.path() / ("bookmarks_20mb" + suffix + ".html")});
+  // Every sample is read before anything is written, so that a missing one stops the run at
+  // once. The cases below keep references into this list, which does not grow after.
+  std::vector<std::vector<SampleExport>> realSamples;
+  if (options.real) {
+    for (const RealCase& row : realCases()) {
+      realSamples.push_back(readSamples(options.samples, row));
     }
-    if (options.large) {
-      cases.push_back({kLarge, encoding, dir.path() / ("bookmarks_200mb" + suffix + ".html")});
+  }
+
+  WorkDir dir(options.keep);
+  std::vector<SizeCase> sizes;
+  if (options.small) sizes.push_back(kSmall);
+  if (options.large) sizes.push_back(kLarge);
+  std::vector<Case> cases;
+  if (options.synthetic) {
+    for (const EncodingCase& encoding : kEncodings) {
+      std::string suffix = *encoding.name == '\0' ? "" : std::string("_") + encoding.name;
+      for (const SizeCase& size : sizes) {
+        std::string stem = std::string("bookmarks_") + size.file;
+        cases.push_back({size, encoding.name, false, dir.path() / (stem + suffix + ".html"),
+                         [size, encoding](const fs::path& path) {
+                           std::fprintf(stderr, "quillmap_bench: writing %s (%ju links)\n",
+                                        path.c_str(), static_cast<std::uintmax_t>(size.links));
+                           writeBookmarkExport(path, size.links, encoding.encoding);
+                         }});
+      }
+    }
+  }
+  for (std::size_t i = 0; i < realSamples.size(); ++i) {
+    const RealCase& row = realCases()[i];
+    const std::vector<SampleExport>& samples = realSamples[i];
+    for (const SizeCase& size : sizes) {
+      std::string stem = std::string("bookmarks_") + size.file + "_";
+      cases.push_back({size, row.name, true, dir.path() / (stem + fileTag(row.name) + ".html"),
+                       [size, &row, &samples](const fs::path& path) {
+                         std::string names;
+                         for (const SampleExport& sample : samples) {
+                           names += (names.empty() ? "" : ", ") + sample.name + " (depth change " +
+                                    std::to_string(sample.depthChange) + ")";
+                         }
+                         std::fprintf(
+                             stderr, "quillmap_bench: writing %s (%s repeated to %ju bytes)\n",
+                             path.c_str(), names.c_str(), static_cast<std::uintmax_t>(size.bytes));
+                         writeRepeatedExport(path, samples, row.charset, size.bytes);
+                       }});
     }
   }
 
   // All inputs first, so that every conversion child starts from the same parent.
-  for (const Case& c : cases) {
-    std::fprintf(stderr, "quillmap_bench: writing %s (%ju links)\n", c.input.c_str(),
-                 static_cast<std::uintmax_t>(c.size.links));
-    writeBookmarkExport(c.input, c.size.links, c.encoding.encoding);
-  }
+  for (const Case& c : cases) c.write(c.input);
   std::vector<Result> results;
-  for (const Case& c : cases) {
-    results.push_back(measure(c.size, c.encoding, c.input, dir.path(), binDir, options.rounds));
-  }
+  for (const Case& c : cases) results.push_back(measure(c, dir.path(), binDir, options.rounds));
   printReport(results, options.rounds);
   return 0;
 }
