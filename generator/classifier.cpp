@@ -158,6 +158,34 @@ bool isCommonLinkStart(const char* at) {
   return (load8(at) | kFirstLetters) == kFirst && (load8(at + 5) | kSecondLetters) == kSecond;
 }
 
+// An attribute as browsers write those after an anchor's address, at `p`: one space, a name of
+// up to 15 bytes between 0x41 and 0x7F (see pastNameLetters), "=" and a value in double
+// quotation marks. Sets `name`, its `nameSize` and `value`, and returns the first byte after the
+// value's closing mark (or `end` when the line ends first); nullptr when the bytes at `p` are
+// not of that form or lie too near the line's end to be looked at 16 at a time, and the
+// general steps then read them. The two 16-byte looks, at the name and at the value, settle
+// nearly every such attribute without a loop.
+const char* pastPlainAttribute(const char* p, const char* end, const char*& name,
+                               std::size_t& nameSize, std::string_view& value) {
+  if (*p != ' ' || end - p < 33) return nullptr;
+  __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  auto equals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_set1_epi8('='))));
+  // Bytes of 0x80 and more are negative as signed bytes, and so never greater than 0x40.
+  auto letters =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(head, _mm_set1_epi8(0x40))));
+  if (equals == 0) return nullptr;
+  auto size = static_cast<std::size_t>(std::countr_zero(equals));
+  unsigned before = (1u << size) - 1;
+  if (size == 0 || (letters & before) != before || p[size + 2] != '"') return nullptr;
+  const char* start = p + size + 3;
+  int at = firstOf16(start, '"');
+  const char* close = at < 16 ? start + at : findOrEnd(start + 16, end, '"');
+  name = p + 1;
+  nameSize = size;
+  value = {start, static_cast<std::size_t>(close - start)};
+  return close == end ? end : close + 1;
+}
+
 // What the classifier needs of a start tag.
 struct StartTag {
   const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
@@ -175,12 +203,24 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
   StartTag tag{};
   tag.hasHref = hrefSeen;
   for (;;) {
+    const char* name;
+    std::size_t nameSize;
+    std::string_view plainValue;
+    if (const char* after = pastPlainAttribute(p, end, name, nameSize, plainValue)) {
+      if (!tag.hasHref && nameSize == 4 && isHrefName(name)) {
+        tag.hasHref = true;
+        tag.href = plainValue;
+        tag.hrefDoubleQuoted = true;
+      }
+      p = after;
+      continue;
+    }
     while (is(*p, kBlank)) ++p;
     if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
       tag.contentStart = *p == '>' ? p + 1 : p;
       return tag;
     }
-    const char* name = p++;
+    name = p++;
     p = pastNameLetters(p, end);
     while (!is(*p, kEndsName)) ++p;
     bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
