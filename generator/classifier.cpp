@@ -141,20 +141,25 @@ std::string_view attributeValue(const char* at, const char* end, const char*& af
   return {at, static_cast<std::size_t>(close - at)};
 }
 
+// The first eight bytes of `text` (zero bytes after its end) as one word, read as load8 reads
+// memory.
+template <std::size_t Size>
+constexpr std::uint64_t wordOf(const char (&text)[Size]) {
+  static_assert(Size <= 9);
+  std::uint64_t value = 0;
+  for (std::size_t i = Size - 1; i-- > 0;) value = value << 8 | static_cast<unsigned char>(text[i]);
+  return value;
+}
+
 // Whether the line at `at`, with at least 13 bytes to its end, starts a link as browsers write
 // it: "<DT><A HREF=" and the quotation mark of the address, in any case. Two overlapping words
 // are compared; or-ing 0x20 into the bytes that hold letters maps only the two cases of each
 // letter onto its lower case.
 bool isCommonLinkStart(const char* at) {
-  constexpr auto word = [](const char(&text)[9]) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(text[i]);
-    return value;
-  };
-  constexpr std::uint64_t kFirst = word("<dt><a h");
-  constexpr std::uint64_t kFirstLetters = word("\0  \0\0 \0 ");
-  constexpr std::uint64_t kSecond = word("a href=\"");
-  constexpr std::uint64_t kSecondLetters = word(" \0    \0\0");
+  constexpr std::uint64_t kFirst = wordOf("<dt><a h");
+  constexpr std::uint64_t kFirstLetters = wordOf("\0  \0\0 \0 ");
+  constexpr std::uint64_t kSecond = wordOf("a href=\"");
+  constexpr std::uint64_t kSecondLetters = wordOf(" \0    \0\0");
   return (load8(at) | kFirstLetters) == kFirst && (load8(at + 5) | kSecondLetters) == kSecond;
 }
 
@@ -184,6 +189,22 @@ const char* pastPlainAttribute(const char* p, const char* end, const char*& name
   nameSize = size;
   value = {start, static_cast<std::size_t>(close - start)};
   return close == end ? end : close + 1;
+}
+
+// Whether the line from `at` on, `size` bytes followed by its terminating zero byte, is the
+// start of a list, "<DL><p>", or its end, "</DL><p>", as browsers write them in a line of their
+// own, in any case. A third of the lines of some exports are such lines, which are then
+// settled with one comparison instead of a walk from tag to tag.
+bool isListStartLine(const char* at, std::size_t size) {
+  constexpr std::uint64_t kListStart = wordOf("<dl><p>");
+  constexpr std::uint64_t kLetters = wordOf("\0  \0\0 \0");
+  return size == 7 && (load8(at) | kLetters) == kListStart;
+}
+
+bool isListEndLine(const char* at, std::size_t size) {
+  constexpr std::uint64_t kListEnd = wordOf("</dl><p>");
+  constexpr std::uint64_t kLetters = wordOf("\0\0  \0\0 \0");
+  return size == 8 && (load8(at) | kLetters) == kListEnd;
 }
 
 // What the classifier needs of a start tag.
@@ -305,7 +326,14 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
   // without HREF is passed over whole, so that the next anchor is looked for after its start
   // tag, but the other tags are still looked for inside it.
   const char* first = nextBracket(line, end);
-  if (first != nullptr && end - first >= 13 && isCommonLinkStart(first)) {
+  if (first == nullptr) return LineKind::Ignored;
+  auto rest = static_cast<std::size_t>(end - first);
+  if (isListStartLine(first, rest)) return LineKind::Ignored;
+  if (isListEndLine(first, rest)) {
+    nestingDepth = stepped(nestingDepth, -1);
+    return LineKind::ListClose;
+  }
+  if (rest >= 13 && isCommonLinkStart(first)) {
     // The walk below would pass over "<DT>" and take the anchor's first attribute, HREF, whose
     // quoted value runs to the next quotation mark; the rest of its start tag is read as usual.
     const char* url = first + 13;
