@@ -226,48 +226,43 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
   for (;;) {
     const char* name;
     std::size_t nameSize;
-    std::string_view plainValue;
-    if (const char* after = pastPlainAttribute(p, end, name, nameSize, plainValue)) {
-      if (!tag.hasHref && nameSize == 4 && isHrefName(name)) {
-        tag.hasHref = true;
-        tag.href = plainValue;
-        tag.hrefDoubleQuoted = true;
-      }
-      p = after;
-      continue;
-    }
-    while (is(*p, kBlank)) ++p;
-    if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
-      tag.contentStart = *p == '>' ? p + 1 : p;
-      return tag;
-    }
-    name = p++;
-    p = pastNameLetters(p, end);
-    while (!is(*p, kEndsName)) ++p;
-    bool isHref = !tag.hasHref && p - name == 4 && isHrefName(name);
     std::string_view value;  // none without "=": for HREF an empty address
     bool doubleQuoted = false;
-    if (p[0] == '=' && p[1] == '"') {
+    if (const char* after = pastPlainAttribute(p, end, name, nameSize, value)) {
       doubleQuoted = true;
-      // The commonest form, NAME="value", read without the general steps below.
-      const char* close = findOrEnd(p + 2, end, '"');
-      value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
-      p = close == end ? end : close + 1;
+      p = after;
     } else {
-      const char* equals = p;
-      while (is(*equals, kBlank)) ++equals;
-      if (*equals == '=') {
-        const char* start = equals + 1;
-        while (is(*start, kBlank)) ++start;
-        doubleQuoted = *start == '"';
-        // The end goes through a variable of its own: were `p` handed over by reference, it
-        // would be kept in memory rather than in a register throughout the loop.
-        const char* after = p;
-        value = attributeValue(start, end, after);
-        p = after;
+      while (is(*p, kBlank)) ++p;
+      if (is(*p, kEndsUnquoted)) {  // ">" or the end of the line
+        tag.contentStart = *p == '>' ? p + 1 : p;
+        return tag;
+      }
+      name = p++;
+      p = pastNameLetters(p, end);
+      while (!is(*p, kEndsName)) ++p;
+      nameSize = static_cast<std::size_t>(p - name);
+      if (p[0] == '=' && p[1] == '"') {
+        doubleQuoted = true;
+        // The commonest form, NAME="value", read without the general steps below.
+        const char* close = findOrEnd(p + 2, end, '"');
+        value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
+        p = close == end ? end : close + 1;
+      } else {
+        const char* equals = p;
+        while (is(*equals, kBlank)) ++equals;
+        if (*equals == '=') {
+          const char* start = equals + 1;
+          while (is(*start, kBlank)) ++start;
+          doubleQuoted = *start == '"';
+          // The end goes through a variable of its own: were `p` handed over by reference, it
+          // would be kept in memory rather than in a register throughout the loop.
+          const char* valueEnd = p;
+          value = attributeValue(start, end, valueEnd);
+          p = valueEnd;
+        }
       }
     }
-    if (isHref) {
+    if (!tag.hasHref && nameSize == 4 && isHrefName(name)) {
       tag.hasHref = true;
       tag.href = value;
       tag.hrefDoubleQuoted = doubleQuoted;
@@ -328,11 +323,6 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
   const char* first = nextBracket(line, end);
   if (first == nullptr) return LineKind::Ignored;
   auto rest = static_cast<std::size_t>(end - first);
-  if (isListStartLine(first, rest)) return LineKind::Ignored;
-  if (isListEndLine(first, rest)) {
-    nestingDepth = stepped(nestingDepth, -1);
-    return LineKind::ListClose;
-  }
   if (rest >= 13 && isCommonLinkStart(first)) {
     // The walk below would pass over "<DT>" and take the anchor's first attribute, HREF, whose
     // quoted value runs to the next quotation mark; the rest of its start tag is read as usual.
@@ -345,6 +335,12 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
     finds.titleIsAddress = finds.title.empty();
     finds.depth = nestingDepth;
     return LineKind::Link;
+  }
+
+  if (isListStartLine(first, rest)) return LineKind::Ignored;
+  if (isListEndLine(first, rest)) {
+    nestingDepth = stepped(nestingDepth, -1);
+    return LineKind::ListClose;
   }
 
   const char* heading = nullptr;
