@@ -211,8 +211,7 @@ bool isListEndLine(const char* at, std::size_t size) {
 struct StartTag {
   const char* contentStart;  // the first byte after the ">" that ends it, or the line's end
   bool hasHref = false;
-  std::string_view href;          // the first HREF attribute's value, when it has one
-  bool hrefDoubleQuoted = false;  // that value stood between double quotation marks
+  std::string_view href;  // the first HREF attribute's value, when it has one
 };
 
 // Reads a start tag's attributes as an HTML parser does, from `p`, the first byte after the
@@ -227,9 +226,7 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
     const char* name;
     std::size_t nameSize;
     std::string_view value;  // none without "=": for HREF an empty address
-    bool doubleQuoted = false;
     if (const char* after = pastPlainAttribute(p, end, name, nameSize, value)) {
-      doubleQuoted = true;
       p = after;
     } else {
       while (is(*p, kBlank)) ++p;
@@ -242,7 +239,6 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
       while (!is(*p, kEndsName)) ++p;
       nameSize = static_cast<std::size_t>(p - name);
       if (p[0] == '=' && p[1] == '"') {
-        doubleQuoted = true;
         // The commonest form, NAME="value", read without the general steps below.
         const char* close = findOrEnd(p + 2, end, '"');
         value = {p + 2, static_cast<std::size_t>(close - (p + 2))};
@@ -253,7 +249,6 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
         if (*equals == '=') {
           const char* start = equals + 1;
           while (is(*start, kBlank)) ++start;
-          doubleQuoted = *start == '"';
           // The end goes through a variable of its own: were `p` handed over by reference, it
           // would be kept in memory rather than in a register throughout the loop.
           const char* valueEnd = p;
@@ -265,7 +260,6 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
     if (!tag.hasHref && nameSize == 4 && isHrefName(name)) {
       tag.hasHref = true;
       tag.href = value;
-      tag.hrefDoubleQuoted = doubleQuoted;
     }
   }
 }
@@ -330,7 +324,6 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
     const char* close = findOrEnd(url, end, '"');
     StartTag tag = readStartTag(close == end ? end : close + 1, end, true);
     finds.url = {url, static_cast<std::size_t>(close - url)};
-    finds.urlQuoteFree = true;
     finds.title = textUpTo(tag.contentStart, end);
     finds.titleIsAddress = finds.title.empty();
     finds.depth = nestingDepth;
@@ -354,7 +347,6 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
           StartTag tag = readStartTag(p + 2, end);
           if (tag.hasHref) {
             finds.url = tag.href;
-            finds.urlQuoteFree = tag.hrefDoubleQuoted;
             finds.title = textUpTo(tag.contentStart, end);
             finds.titleIsAddress = finds.title.empty();
             finds.depth = nestingDepth;

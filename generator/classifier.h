@@ -52,12 +52,10 @@ std::string_view elementText(const char* at);
 LineKind classifyLine(BookmarkEntry& entry, const char* line);
 
 // What classifying a line finds, left where it lies in the line: a Link sets url, title (or
-// titleIsAddress, when its own text is empty) and depth; a Folder sets title and depth. A Link
-// also tells whether its url was written between double quotation marks, and so holds none.
+// titleIsAddress, when its own text is empty) and depth; a Folder sets title and depth.
 struct LineFinds {
   std::string_view url;
   std::string_view title;
-  bool urlQuoteFree = false;
   bool titleIsAddress = false;
   std::int32_t depth = 0;
 };

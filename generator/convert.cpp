@@ -46,7 +46,7 @@ bool convertLines(LineReader& bookmarks, PageStream& page, Encoding fallback) {
       addressAsTitle(addressTitle, finds.url);
       title = addressTitle;
     }
-    writeEntry(page, kind, finds.url, title, finds.depth, finds.urlQuoteFree);
+    writeEntry(page, kind, finds.url, title, finds.depth);
   }
   if (bookmarks.failed()) return false;
   writeTrailer(page);

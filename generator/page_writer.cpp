@@ -138,17 +138,53 @@ void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& pi
   writeLineInPieces(page, units, piece, fills);
 }
 
-// `url` with every double quotation mark written as "&quot;".
-std::string withQuotesAsReferences(std::string_view url) {
-  std::string quoted;
+// Whether `url` holds a character that cannot stand as it is inside the page's double-quoted
+// address: a double quotation mark would end the address and turn the rest into attributes of
+// the page's anchor, and a '<' or '>' could end the text that the page's lines arrive in.
+//
+// Every address is looked through, so eight bytes are looked at together: a byte is one of the
+// three when it equals '"', or when, with its bit 0x02 set (which makes '<' a '>'), it equals
+// '>'. A word of bytes v holds a zero byte when (v - 0x01...) & ~v has a high bit set, on any
+// byte order.
+bool needsReferences(std::string_view url) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  const char* p = url.data();
+  std::size_t left = url.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t quotes = word ^ (kOnes * '"');
+    std::uint64_t brackets = (word | (kOnes * 0x02)) ^ (kOnes * '>');
+    if ((((quotes - kOnes) & ~quotes) | ((brackets - kOnes) & ~brackets)) & kHighs) return true;
+  }
+  for (; left > 0; ++p, --left) {
+    if (*p == '"' || *p == '<' || *p == '>') return true;
+  }
+  return false;
+}
+
+// `url` with those characters written as references, which a browser reads back as the same
+// address.
+std::string withReferences(std::string_view url) {
+  std::string written;
   for (char c : url) {
-    if (c == '"') {
-      quoted += "&quot;";
-    } else {
-      quoted += c;
+    switch (c) {
+      case '"':
+        written += "&quot;";
+        break;
+      case '<':
+        written += "&lt;";
+        break;
+      case '>':
+        written += "&gt;";
+        break;
+      default:
+        written += c;
+        break;
     }
   }
-  return quoted;
+  return written;
 }
 
 }  // namespace
@@ -170,7 +206,7 @@ void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry) {
 }
 
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
-                std::int32_t depth, bool urlQuoteFree) {
+                std::int32_t depth) {
   // An empty text may point nowhere (an HREF without a value), and memcpy may not be handed
   // that even for no bytes: such a text is given a place.
   if (url.data() == nullptr) url = std::string_view("", 0);
@@ -187,13 +223,10 @@ void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::stri
       break;
     }
     case LineKind::Link: {
-      // The address goes between the anchor's double quotation marks, so one of its own (a
-      // single-quoted or unquoted value can hold one) is written as a reference; it would
-      // otherwise end the address and turn the rest into attributes of the page's anchor.
       std::int64_t units = 1 + std::max<std::int64_t>(0, depth);
-      if (!urlQuoteFree && url.find('"') != std::string_view::npos) {
-        std::string quoted = withQuotesAsReferences(url);
-        writeLine(page, units, kLinkAnchorPieces, {quoted, title});
+      if (needsReferences(url)) {
+        std::string written = withReferences(url);
+        writeLine(page, units, kLinkAnchorPieces, {written, title});
       } else {
         writeLine(page, units, kLinkAnchorPieces, {url, title});
       }

@@ -4,8 +4,9 @@
 // A folder becomes an anchor with a folder picture whose link runs the template's script
 // functions Display and ImageChange, followed by a block that holds the folder's contents and
 // starts hidden; a link becomes an anchor to its address; a list end closes a block. Titles and
-// addresses go in exactly as the bookmark file has them, but for a quotation mark in an
-// address, which is written as "&quot;" so that the address cannot end early.
+// addresses go in exactly as the bookmark file has them, but for a quotation mark, '<' and '>' in
+// an address, which are written as "&quot;", "&lt;" and "&gt;" so that the address can end
+// neither itself nor the text that the page's lines arrive in.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,9 @@ bool copyTemplate(PageStream& page, const char* templatePath);
 // Writes the tree lines for one classified bookmark line (none for an Ignored line).
 void writeEntry(PageStream& page, LineKind kind, const BookmarkEntry& entry);
 
-// The same, for a record whose texts lie elsewhere: `url` counts for a link only, and
-// `urlQuoteFree` tells that it is known to hold no double quotation mark.
+// The same, for a record whose texts lie elsewhere: `url` counts for a link only.
 void writeEntry(PageStream& page, LineKind kind, std::string_view url, std::string_view title,
-                std::int32_t depth, bool urlQuoteFree = false);
+                std::int32_t depth);
 
 // Writes the line that closes the page body and the document.
 void writeTrailer(PageStream& page);

@@ -168,7 +168,12 @@ std::optional<std::string> referenceTreeLines(std::string_view bookmarks, Encodi
         }
       }
       std::string written;
-      for (char c : url) written += c == '"' ? std::string("&quot;") : std::string(1, c);
+      for (char c : url) {
+        written += c == '"'   ? std::string("&quot;")
+                   : c == '<' ? std::string("&lt;")
+                   : c == '>' ? std::string("&gt;")
+                              : std::string(1, c);
+      }
       page += indent(1 + std::max<std::int64_t>(0, depth)) + "<A HREF=\"" + written + "\">" +
               title + "</A><BR>" + kCrLf;
     } else if (heading != std::string::npos) {
