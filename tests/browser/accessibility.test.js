@@ -67,7 +67,7 @@ for (const { file, colorScheme } of audits) {
     async () => {
       const view = await openPage(browser, file, { colorScheme });
       const { page } = view;
-      await page.evaluate((source) => { (0, eval)(source); }, axeSource);
+      await page.run(axeSource);
       for (const { name, reach } of states) {
         await reach(page);
         const found = await page.evaluate(async () => {

@@ -69,6 +69,13 @@ const settled = (ms, promise) => new Promise((resolve) => {
   promise.then(() => true, () => true).then((done) => { clearTimeout(timer); resolve(done); });
 });
 
+/**
+ * Script text that runs `body` as a function's body, as WebDriver's executeScript does: the
+ * drivers take it whole, so the page never has to make code of a string (its policy refuses
+ * that).
+ */
+const bodySource = (body) => `(() => {\n${body}\n})()`;
+
 /** The source of a function call for engines that take script text: (fn)(arg). */
 const callSource = (fn, arg) => `return (${fn})(${arg === undefined ? '' : JSON.stringify(arg)});`;
 
@@ -107,6 +114,7 @@ async function launchChromium(profileDir) {
         engine: 'chromium', raw: page, faults, seesRequests: true,
         goto: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        run: (script) => page.evaluate(bodySource(script)),
         click: (selector) => page.locator(selector).first().click(),
         focus: (selector) => page.locator(selector).first().focus(),
         press: (key) => page.keyboard.press(key),
@@ -179,6 +187,7 @@ async function launchFirefox(profileDir) {
         trapped: () => seen.slice(trapped),
         goto: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        run: (script) => page.evaluate(bodySource(script)),
         click: async (selector) => (await element(selector)).click(),
         focus: async (selector) => (await element(selector)).focus(),
         press: (key) => page.keyboard.press(key),
@@ -319,6 +328,7 @@ async function launchWebKit(profileDir) {
           });
         },
         evaluate,
+        run: (script) => driver.executeScript(script),
         click: async (selector) => {
           // Into the middle of the screen first, clear of the sticky toolbar, at once (the page
           // scrolls smoothly, and WebDriver would click where the element was), until it stays

@@ -162,17 +162,21 @@ export function waitForEqual(page, what, read, expected) {
 const LAY_OUT_FAR = `main .qm-chunk.qm-far { height: auto !important; }
 main .qm-chunk.qm-far > .qm-lines { display: block !important; }`;
 
-/** Runs read() in the page with every group laid out (LAY_OUT_FAR). Its source is put in the page. */
-export const readLaidOut = (page, read, arg) => page.evaluate(([css, source, arg]) => {
+/**
+ * Runs read() in the page with every group laid out (LAY_OUT_FAR), in one script, so that the
+ * page does nothing in between. The page refuses code made of strings, so the script is
+ * handed to the driver whole rather than built in the page.
+ */
+export const readLaidOut = (page, read, arg) => page.run(`return ((css, arg) => {
   const style = document.createElement('style');
   style.textContent = css;
   document.head.append(style);
   try {
-    return new Function(`return (${source});`)()(arg);
+    return (${read})(arg);
   } finally {
     style.remove();
   }
-}, [LAY_OUT_FAR, read.toString(), arg]);
+})(${JSON.stringify(LAY_OUT_FAR)}, ${JSON.stringify(arg)});`);
 
 /**
  * The folders in page order: { n, title, shown, visible, picture, expanded } where shown is the
