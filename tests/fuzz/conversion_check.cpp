@@ -139,8 +139,8 @@ std::string structureFault(std::string_view bookmarks, std::string_view page) {
       return atLine(number, line, "not a tree line");
     }
     rest.remove_prefix(kAnchorStart.size());
-    // An address never holds a quotation mark, and a title never starts with "<": what follows
-    // the first quotation mark tells a folder's anchor from a link's.
+    // An address never holds a quotation mark, '<' or '>', and a title never starts with "<": what
+    // follows the first quotation mark tells a folder's anchor from a link's.
     std::size_t quote = rest.find('"');
     if (quote == std::string_view::npos) return atLine(number, line, "an address without its end");
     if (rest.substr(quote).starts_with("\"><IMG ")) {
@@ -153,6 +153,9 @@ std::string structureFault(std::string_view bookmarks, std::string_view page) {
       blockStart = "<DIV ID=\"display" + n + "\" STYLE=\"display:none\">";
     } else if (!rest.substr(quote).starts_with("\">")) {
       return atLine(number, line, "a link whose address is not followed by the end of its tag");
+    } else if (rest.substr(0, quote).find_first_of("<>") != std::string_view::npos) {
+      // The page's lines arrive as text that a '<' in an address could end.
+      return atLine(number, line, "an address with a '<' or '>' of its own");
     }
   }
   if (!blockStart.empty()) {

@@ -189,6 +189,8 @@ TEST(FuzzReplayTest, ChecksCatchWrongPages) {
        "a block start after no folder"},
       {"BlockEndMissing", "</DIV>\r\n", "", "the page closes 2 blocks, the classifier takes 3"},
       {"TitleChanged", ">T</A>", ">t</A>", "differs from the reference at page line 5"},
+      {"AddressWithBracket", "HREF=\"u\"", "HREF=\"u</noscript>\"",
+       "an address with a '<' or '>' of its own"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
