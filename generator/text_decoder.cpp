@@ -1,8 +1,6 @@
 // Decoding of bookmark lines into UTF-8, by the Encoding Standard's decoders.
 #include "text_decoder.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -49,105 +47,33 @@ char* putUtf8(char* out, char32_t c) {
   return out;
 }
 
-// Sixteen bytes as one value, which the compiler keeps in a vector register (g++ and clang
-// alike know the type).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-Bytes16 load16(const unsigned char* p) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes;
-}
-
-// The high bits of sixteen bytes, as two words.
-struct HighBits {
-  std::uint64_t low, high;
-};
-
-HighBits highBits(Bytes16 bytes) {
-  HighBits bits;
-  std::memcpy(&bits.low, &bytes, 8);
-  std::memcpy(&bits.high, reinterpret_cast<const unsigned char*>(&bytes) + 8, 8);
-  bits.low &= kHighBits;
-  bits.high &= kHighBits;
-  return bits;
-}
-
-// The place of the first byte that is not ASCII among the sixteen at `p`, or 16.
-int firstNonAsciiOf16(const unsigned char* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    HighBits bits = highBits(load16(p));
-    if (bits.low != 0) return std::countr_zero(bits.low) / 8;
-    if (bits.high != 0) return 8 + std::countr_zero(bits.high) / 8;
-    return 16;
-  } else {
-    for (int i = 0; i < 16; ++i) {
-      if (p[i] >= 0x80) return i;
-    }
-    return 16;
-  }
+// Whether the eight bytes at `p` are all ASCII. Only their high bits are looked at, so the
+// order in which the machine keeps the bytes of a word does not matter.
+bool eightAscii(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & kHighBits) == 0;
 }
 
 // The first byte from `p` on that is not ASCII, or `end`. Most of a bookmark line is ASCII
-// (addresses, attributes, favicon data), so it goes 64 bytes at a time, then 16; the last few
-// are looked at among the last sixteen, whose bytes before them were passed over as ASCII.
+// (addresses, attributes, favicon data), so it goes eight bytes at a time.
 const unsigned char* firstNonAscii(const unsigned char* p, const unsigned char* end) {
-  const unsigned char* start = p;
-  while (end - p >= 64) {
-    HighBits bits = highBits((load16(p) | load16(p + 16)) | (load16(p + 32) | load16(p + 48)));
-    if ((bits.low | bits.high) != 0) break;
-    p += 64;
-  }
-  for (; end - p >= 16; p += 16) {
-    int at = firstNonAsciiOf16(p);
-    if (at < 16) return p + at;
-  }
-  if (p == end) return end;
-  if (end - start >= 16) return end - 16 + firstNonAsciiOf16(end - 16);
+  while (end - p >= 8 && eightAscii(p)) p += 8;
   while (p != end && *p < 0x80) ++p;
   return p;
 }
 
-// Copies the run of ASCII bytes at `p` to `out`, sixteen at a time while it can, and leaves `p`
-// at the first byte that is not ASCII (or at `end`). Most of a bookmark file is ASCII:
-// addresses, attributes and favicon data.
-//
-// Sixteen bytes are stored whole even when the run ends inside them: what is written past its
-// end is written over by the decoding that follows. That stays inside the room that `out` has,
-// 3 bytes for every byte of the text, since at most 3 were written for every byte before `p`
-// and at least sixteen bytes are left after it. SSE2 is part of every x86-64 processor, the
-// only kind the library is built for.
-[[gnu::noinline]] void copyAsciiRun(const unsigned char*& p, const unsigned char* end, char*& out) {
-  while (end - p >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    auto highBits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    if (highBits != 0) {
-      int run = std::countr_zero(highBits);
-      p += run;
-      out += run;
-      return;
-    }
-    p += 16;
-    out += 16;
-  }
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if ((word & kHighBits) != 0) break;
-    std::memcpy(out, &word, sizeof word);
+// Copies the run of ASCII bytes at `p` to `out`, eight at a time while it can, and leaves `p`
+// at the first byte that is not ASCII (or at `end`).
+void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
+  while (end - p >= 8 && eightAscii(p)) {
+    std::memcpy(out, p, 8);
     p += 8;
     out += 8;
   }
   while (p != end && *p < 0x80) *out++ = static_cast<char>(*p++);
-}
-
-// copyAscii with the call left out where no run starts at `p`, as between the characters of
-// a title in Japanese or Chinese.
-void copyAscii(const unsigned char*& p, const unsigned char* end, char*& out) {
-  if (p != end && *p < 0x80) copyAsciiRun(p, end, out);
 }
 
 // The code point of `pointer` in an index, or 0 when it has none.
@@ -519,18 +445,6 @@ bool passUtf8Character(const unsigned char*& p, const unsigned char* end) {
   return true;
 }
 
-// The first byte from `p` on that is not ASCII, or `end`, where one is likely near: after a
-// character that is not ASCII, in the rest of a title. Sixteen bytes at a time, without the
-// long strides of firstNonAscii.
-const unsigned char* nearNonAscii(const unsigned char* p, const unsigned char* end) {
-  for (; end - p >= 16; p += 16) {
-    int at = firstNonAsciiOf16(p);
-    if (at < 16) return p + at;
-  }
-  while (p != end && *p < 0x80) ++p;
-  return p;
-}
-
 }  // namespace
 
 std::optional<Encoding> encodingForLabel(std::string_view label) {
@@ -600,145 +514,11 @@ const char* firstNotUtf8(const char* from, const char* to) {
   const auto* end = reinterpret_cast<const unsigned char*>(to);
   // ASCII is passed over many bytes at a time: only the high bits are looked at.
   for (const unsigned char* p = firstNonAscii(reinterpret_cast<const unsigned char*>(from), end);
-       p != end; p = nearNonAscii(p, end)) {
+       p != end; p = firstNonAscii(p, end)) {
     const unsigned char* at = p;
     if (!passUtf8Character(p, end)) return reinterpret_cast<const char*>(at);
   }
   return to;
-}
-
-namespace {
-
-// Whether the processor has AVX2, which allUtf8Quickly needs.
-const bool kCanCheckUtf8Quickly = __builtin_cpu_supports("avx2") != 0;
-
-// allUtf8Quickly follows the method of Keiser and Lemire ("Validating UTF-8 in less than one
-// instruction per byte", 2021). Each byte is looked at together with the one before it: three
-// table lookups, by the high half of the byte before, the low half of the byte before and the
-// high half of the byte itself, give bits for the ways the pair can be wrong, and the pair is
-// wrong when all three share a bit. The ways, one bit each:
-constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte not followed by a continuation
-constexpr std::uint8_t kTooLong = 1 << 1;       // a continuation after ASCII
-constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 followed by 80-9F
-constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 followed by 90-BF, or F5-FF
-constexpr std::uint8_t kSurrogate = 1 << 4;     // ED followed by A0-BF
-constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0 or C1 followed by a continuation
-constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5-FF followed by 80-8F
-constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 followed by 80-8F
-constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation after a continuation
-constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
-constexpr std::uint8_t kAnyLarge = kCarry | kTooLarge | kTooLarge1000;
-
-// A table of sixteen entries, twice: the lookup works in each 16-byte half of a register.
-struct Table32 {
-  alignas(32) std::uint8_t bytes[32];
-};
-
-constexpr Table32 twice(const std::array<std::uint8_t, 16>& table) {
-  Table32 result{};
-  for (std::size_t i = 0; i < 32; ++i) result.bytes[i] = table[i % 16];
-  return result;
-}
-
-// By the high half of the byte before.
-constexpr Table32 kByte1High = twice(
-    {kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
-     kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
-     kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4});
-// By the low half of the byte before.
-constexpr Table32 kByte1Low =
-    twice({kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
-           kCarry | kTooLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge, kAnyLarge,
-           kAnyLarge, kAnyLarge, kAnyLarge | kSurrogate, kAnyLarge, kAnyLarge});
-// By the high half of the byte itself.
-constexpr std::uint8_t kCont1000 =
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
-constexpr std::uint8_t kCont1001 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
-constexpr std::uint8_t kCont101 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
-constexpr Table32 kByte2High =
-    twice({kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-           kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort});
-// The largest byte each of the last three places of a block may hold for the block to end
-// with a whole character: a lead byte there asks for bytes after the block.
-constexpr Table32 kLastBytesMax = [] {
-  Table32 result{};
-  for (std::size_t i = 0; i < 32; ++i) result.bytes[i] = 0xFF;
-  result.bytes[29] = 0xF0 - 1;
-  result.bytes[30] = 0xE0 - 1;
-  result.bytes[31] = 0xC0 - 1;
-  return result;
-}();
-
-__attribute__((target("avx2"))) __m256i load32(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-
-// What allUtf8Quickly carries from one block to the next.
-struct Utf8Blocks {
-  __m256i before;      // the block before
-  __m256i errors;      // a bit set where a wrong byte was seen
-  __m256i unfinished;  // set where the block before ends inside a character
-};
-
-// The 32 bytes of `block` moved up by N places, the last N bytes of `before` coming in at the
-// start: for each byte, the one N places before it.
-template <int N>
-__attribute__((target("avx2"))) __m256i bytesBefore(__m256i block, __m256i before) {
-  return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(before, block, 0x21), 16 - N);
-}
-
-__attribute__((target("avx2"), always_inline)) inline void checkBlock(Utf8Blocks& state,
-                                                                      __m256i block) {
-  const __m256i lowHalf = _mm256_set1_epi8(0x0F);
-  __m256i before1 = bytesBefore<1>(block, state.before);
-  __m256i highHalfBefore = _mm256_and_si256(_mm256_srli_epi16(before1, 4), lowHalf);
-  __m256i lowHalfBefore = _mm256_and_si256(before1, lowHalf);
-  __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(block, 4), lowHalf);
-  __m256i cases = _mm256_and_si256(
-      _mm256_and_si256(_mm256_shuffle_epi8(load32(kByte1High.bytes), highHalfBefore),
-                       _mm256_shuffle_epi8(load32(kByte1Low.bytes), lowHalfBefore)),
-      _mm256_shuffle_epi8(load32(kByte2High.bytes), highHalf));
-  // A lead byte of E0 or more two places before, or of F0 or more three places before, asks
-  // for a continuation here: subtracting with saturation leaves the high bit set for just
-  // those. The pairs' lookup gives kTwoConts (the high bit) for a continuation after a
-  // continuation, which is right exactly there.
-  __m256i needsContinuation = _mm256_or_si256(
-      _mm256_subs_epu8(bytesBefore<2>(block, state.before), _mm256_set1_epi8(0xE0 - 0x80)),
-      _mm256_subs_epu8(bytesBefore<3>(block, state.before), _mm256_set1_epi8(0xF0 - 0x80)));
-  __m256i wrong = _mm256_xor_si256(
-      _mm256_and_si256(needsContinuation, _mm256_set1_epi8(static_cast<char>(0x80))), cases);
-  state.errors = _mm256_or_si256(state.errors, wrong);
-  state.unfinished = _mm256_subs_epu8(block, load32(kLastBytesMax.bytes));
-  state.before = block;
-}
-
-__attribute__((target("avx2"))) bool allUtf8Quickly(const char* from, const char* to) {
-  Utf8Blocks state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-  const char* p = from;
-  for (; to - p >= 32; p += 32) {
-    __m256i block = load32(p);
-    if (_mm256_movemask_epi8(block) == 0) {
-      // ASCII throughout: right, unless a character before it was left unfinished.
-      state.errors = _mm256_or_si256(state.errors, state.unfinished);
-      state.unfinished = _mm256_setzero_si256();
-      state.before = block;
-    } else {
-      checkBlock(state, block);
-    }
-  }
-  // The last few bytes, followed by ASCII, so that a character cut short by the end is seen.
-  alignas(32) char tail[32] = {};
-  std::memcpy(tail, p, static_cast<std::size_t>(to - p));
-  checkBlock(state, load32(tail));
-  state.errors = _mm256_or_si256(state.errors, state.unfinished);
-  return _mm256_testz_si256(state.errors, state.errors) != 0;
-}
-
-}  // namespace
-
-bool allUtf8(const char* from, const char* to) {
-  if (kCanCheckUtf8Quickly) return allUtf8Quickly(from, to);
-  return firstNotUtf8(from, to) == to;
 }
 
 bool isValidUtf8(std::string_view text) {
@@ -790,7 +570,7 @@ TextDecoder::TextDecoder(Encoding fallback) : fallback_(fallback) {}
 
 TextDecoder::~TextDecoder() = default;
 
-const char* TextDecoder::decodeSlowly(char* line, std::size_t& length, bool knownUtf8) {
+const char* TextDecoder::decodeSlowly(char* line, std::size_t& length) {
   std::string_view text(line, length);
   switch (mode_) {
     case Mode::First:
@@ -805,13 +585,13 @@ const char* TextDecoder::decodeSlowly(char* line, std::size_t& length, bool know
       if (std::optional<Encoding> encoding = declaredEncoding(line)) {
         declared_ = *encoding;
         mode_ = declared_ == Encoding::Utf8 ? Mode::Unchanged : Mode::Declared;
-        return decode(line, length, knownUtf8);
+        return decode(line, length);
       }
-      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Declared:
       return decodeAs(declared_, line, length);
     case Mode::Undeclared:
-      return knownUtf8 || isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
+      return isValidUtf8(text) ? line : decodeAs(fallback_, line, length);
     case Mode::Unchanged:
       break;
   }

@@ -38,10 +38,6 @@ bool isValidUtf8(std::string_view text);
 // included as ASCII; `to` when there is none.
 const char* firstNotUtf8(const char* from, const char* to);
 
-// Whether firstNotUtf8(from, to) is `to`: every byte in [from, to) belongs to a well-formed
-// UTF-8 character. Where the processor allows, it looks at 32 bytes at a time.
-bool allUtf8(const char* from, const char* to);
-
 // Decodes `text` up to its first zero byte or its end from `encoding` into UTF-8 at `out`,
 // which must have room for 3 bytes for every byte of `text`, and returns where the decoded
 // text ends. A byte sequence that does not decode gives U+FFFD where the standard's decoder
@@ -63,25 +59,16 @@ class TextDecoder {
   // before the terminator, none of them zero: a line is cut at its first zero byte before it
   // comes here) as UTF-8 and zero-terminated: the line itself, or a decoded copy
   // that stays valid until the next call, whose length then replaces `length`. nullptr when
-  // the file is refused: its first line starts with a UTF-16 byte order mark. `knownUtf8`
-  // tells that the line is already known to be valid UTF-8, which spares checking it.
-  const char* decode(char* line, std::size_t& length, bool knownUtf8 = false) {
+  // the file is refused: its first line starts with a UTF-16 byte order mark.
+  const char* decode(char* line, std::size_t& length) {
     if (mode_ == Mode::Unchanged) return line;
-    return decodeSlowly(line, length, knownUtf8);
+    return decodeSlowly(line, length);
   }
 
   // Tells that the line just decoded held a folder or a link: no later META counts.
   void bookmarkSeen() {
     if (mode_ == Mode::Looking) mode_ = Mode::Undeclared;
   }
-
-  // Whether the file is undeclared, so that every later line is checked for UTF-8.
-  bool undeclared() const { return mode_ == Mode::Undeclared; }
-
-  // Whether the file is declared in an encoding other than UTF-8, declared(), from which every
-  // later line is decoded whole.
-  bool declaredOther() const { return mode_ == Mode::Declared; }
-  Encoding declared() const { return declared_; }
 
  private:
   enum class Mode {
@@ -92,7 +79,7 @@ class TextDecoder {
     Undeclared,  // no declaration: UTF-8 lines stay, others are decoded from the fallback
   };
 
-  const char* decodeSlowly(char* line, std::size_t& length, bool knownUtf8);
+  const char* decodeSlowly(char* line, std::size_t& length);
   // `line` decoded from `encoding` into the buffer, or `line` itself when it is UTF-8.
   const char* decodeAs(Encoding encoding, char* line, std::size_t& length);
 
