@@ -18,7 +18,8 @@ test_packages=(
   firefox-esr                       # ... in Firefox, driven by puppeteer-core over WebDriver BiDi
   webkit2gtk-driver                 # ... in WebKitGTK (WebKitWebDriver, MiniBrowser) with selenium-webdriver
   valgrind                          # memcheck over the native test programs
-  qemu-user                         # qemu-x86_64: the test programs on a processor without AVX2
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu  # the library for other processors
+  qemu-user                         # ... and its test programs run on them
   locales                           # ja_JP.UTF-8, for the Windows tests under code page 932
 )
 
@@ -42,11 +43,26 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+# Another program may hold the package manager's lock (an unattended upgrade on a fresh
+# machine): apt waits for it, up to ten minutes, rather than failing at once.
+apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+# apt-get update takes the package lists' lock, for which apt has no timeout of its own.
+update_lists() {
+  local deadline=$((SECONDS + 600)) output
+  until output=$("${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$output" || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$output" >&2
+      return 1
+    fi
+    echo "waiting for another program to release the package lists' lock"
+    sleep 5
+  done
+}
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  update_lists
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi
 
 # Under Japanese settings Wine's ANSI code page is 932; the Windows tests use it when the

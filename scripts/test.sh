@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: the native build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows cross build; then the
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross build, and the library
+# with its test programs for arm64, s390x (big-endian) and i686 (32-bit) under qemu-user; then the
 # packages made of the native build (an install into a folder, and a .deb installed on this
 # machine with apt-get and removed again: root or sudo) and of the Windows build (a .zip run
-# under Wine). Installs what it needs first. Build folders: build/, build-asan/, build-win/;
-# packages in build/packages/ and build-win/packages/.
+# under Wine). Installs what it needs first. Build folders: build/, build-asan/, build-win/,
+# build-arm64/, build-s390x/, build-i686/; packages in build/packages/ and build-win/packages/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,10 +18,12 @@ if [ "${CI:-}" = "true" ]; then strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON); fi
 
 passed=0
 failed=0
+skipped=0
 # Runs a command with its output shown, and adds the counts of its summary line (the last line
 # matching the extended regex in $1, whose first two numbers are taken as passed and failed, or
-# as failed and total when $2 is "failed-of-total") to the totals. A run without a summary, or
-# one that fails without naming a failed test, counts as one failure.
+# as failed and total when $2 is "failed-of-total") to the totals; tests that ctest lists as
+# skipped count as skipped, not passed. A run without a summary, or one that fails without
+# naming a failed test, counts as one failure.
 run_counted() {
   local pattern=$1 order=$2
   shift 2
@@ -29,8 +32,8 @@ run_counted() {
   "$@" 2>&1 | tee "$log" || status=$?
   local line
   line=$(grep -E "$pattern" "$log" | tail -n 1)
-  rm -f "$log"
   if [ -z "$line" ]; then
+    rm -f "$log"
     echo "$* printed no summary" >&2
     failed=$((failed + 1))
     return
@@ -46,8 +49,13 @@ run_counted() {
     good=$first
     bad=$second
   fi
-  passed=$((passed + good))
+  local skips
+  skips=$(grep -cE '^ *[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  skips=${skips:-0}
+  skipped=$((skipped + skips))
+  passed=$((passed + good - skips))
   failed=$((failed + bad))
+  rm -f "$log"
   if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then failed=$((failed + 1)); fi
 }
 
@@ -140,6 +148,16 @@ if [ -n "$package" ]; then
     --reference-lib build/bin/libquillcore.so
 fi
 
+echo "== the library on other processors (cross builds, tests under qemu-user)"
+# Each compares its pages with those of the native build's library (pages_match_native).
+for processor in arm64 s390x i686; do
+  cmake -S . -B "build-$processor" "${generator[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$processor-linux.cmake" -DQUILLMAP_BENCH=OFF \
+    "${strict[@]}"
+  cmake --build "build-$processor"
+  run_ctest "build-$processor"
+done
+
 echo
-echo "Total: $passed passed, $failed failed"
+echo "Total: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

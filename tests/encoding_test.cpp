@@ -166,8 +166,7 @@ TEST(EncodingTest, UndeclaredLegacyLinesReadAsWindows1252) {
 
 TEST(EncodingTest, UndeclaredShiftJisReadRightUnderCodePage932) {
   if (systemCodePage() != 932) {
-    GTEST_SKIP() << "the system's code page is " << systemCodePage()
-                 << "; run under LANG=ja_JP.UTF-8 on Windows for code page 932";
+    GTEST_SKIP() << "the system's code page is " << systemCodePage() << ", not 932";
   }
   Scratch scratch;
   EXPECT_EQ(scratch.convert(kUndeclaredShiftJis),
