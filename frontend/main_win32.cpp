@@ -8,7 +8,11 @@
 HINSTANCE appInstance = nullptr;
 
 // Answers five messages and returns 0 for every message, so that the dialog manager does the
-// rest (and sets no initial focus).
+// rest (and sets no initial focus). The rest includes a change of the display's scale
+// (WM_DPICHANGED, when the window moves to a screen of another scale): in the per-monitor
+// awareness the manifest asks for, the dialog manager resizes the dialog from its template and
+// gives the controls the font of the new scale. The small icon stays as loaded: Windows draws it
+// at the caption's size on every screen, from the 32-pixel images that are all the icon has.
 INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the resources of the Windows program: the main dialog (RT_DIALOG 101, Japanese), the
 program icon (RT_GROUP_ICON 102) and the application manifest (RT_MANIFEST 1, language
-neutral), whose activeCodePage makes the process's code page UTF-8; read from quillmapgen.exe
-with icoutils' wrestool.
+neutral), whose activeCodePage makes the process's code page UTF-8 and whose dpiAwareness and
+dpiAware make it per-monitor aware of the display's scale; read from quillmapgen.exe with
+icoutils' wrestool.
 
     check_resources.py build-win/bin/quillmapgen.exe
 
@@ -22,7 +23,14 @@ DIALOG_ID, ICON_GROUP_ID = 101, 102
 # The manifest the loader reads when it starts the program, in no language of its own.
 MANIFEST_ID, MANIFEST_LANGUAGE = 1, 0
 ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
-WINDOWS_SETTINGS_2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
+# The manifest's settings: (namespace, element) to the text Windows must find there. Windows
+# reads each only in its own namespace.
+WINDOWS_SETTINGS = {
+    ("http://schemas.microsoft.com/SMI/2019/WindowsSettings", "activeCodePage"): "UTF-8",
+    ("http://schemas.microsoft.com/SMI/2016/WindowsSettings", "dpiAwareness"):
+        "PerMonitorV2, PerMonitor",
+    ("http://schemas.microsoft.com/SMI/2005/WindowsSettings", "dpiAware"): "True/PM",
+}
 INSTRUCTION = ("1) Please Drag and Drop your bookmark.htm.\n\n"
                "2) Quillmap Folder will be generated in the same directory. ")
 
@@ -217,11 +225,11 @@ def main(argv):
         root = ET.fromstring(extract(exe, RT_MANIFEST, MANIFEST_ID, MANIFEST_LANGUAGE))
         checks.same("manifest root", (root.tag, root.get("manifestVersion")),
                     ("{%s}assembly" % ASM_V1, "1.0"))
-        # Windows reads the setting only in this place.
-        path = "{%s}application/{%s}windowsSettings/{%s}activeCodePage" % (
-            ASM_V3, ASM_V3, WINDOWS_SETTINGS_2019)
-        checks.same("manifest activeCodePage",
-                    [(e.text or "").strip() for e in root.findall(path)], ["UTF-8"])
+        for (namespace, name), value in WINDOWS_SETTINGS.items():
+            path = "{%s}application/{%s}windowsSettings/{%s}%s" % (
+                ASM_V3, ASM_V3, namespace, name)
+            checks.same("manifest " + name,
+                        [(e.text or "").strip() for e in root.findall(path)], [value])
 
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
