@@ -1,6 +1,6 @@
 # What the toolchains for other processors share: Debian's cross compiler for QUILLMAP_TRIPLE
 # (g++-<triple>), its libraries under /usr/<triple>, and the test programs run by qemu-user's
-# QUILLMAP_QEMU with that folder as the root of the processor's own libraries. Only the library
+# QUILLMAP_QEMU_NAME with that folder as the root of the processor's own libraries. Only the library
 # and its test programs are built: the window program needs Qt, which has no cross build here.
 set(CMAKE_SYSTEM_NAME Linux)
 
@@ -15,7 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(QUILLMAP_WINDOW OFF CACHE BOOL "The window program (Qt) is not cross-built" FORCE)
 
-find_program(QUILLMAP_QEMU NAMES ${QUILLMAP_QEMU_NAME} NO_CMAKE_FIND_ROOT_PATH)
-if(QUILLMAP_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMAP_QEMU} -L /usr/${QUILLMAP_TRIPLE})
+# A processor that this one runs itself (QUILLMAP_QEMU_NAME unset) needs no emulator.
+if(QUILLMAP_QEMU_NAME)
+  find_program(QUILLMAP_QEMU NAMES ${QUILLMAP_QEMU_NAME} NO_CMAKE_FIND_ROOT_PATH)
+  if(QUILLMAP_QEMU)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMAP_QEMU} -L /usr/${QUILLMAP_TRIPLE})
+  endif()
 endif()

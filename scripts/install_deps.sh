@@ -19,7 +19,8 @@ test_packages=(
   webkit2gtk-driver                 # ... in WebKitGTK (WebKitWebDriver, MiniBrowser) with selenium-webdriver
   valgrind                          # memcheck over the native test programs
   g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu  # the library for other processors
-  qemu-user                         # ... and its test programs run on them
+  qemu-user                         # ... and its test programs run on them (arm64, s390x)
+  libc6-i386 lib32stdc++6           # ... or natively, in 32-bit mode (i686)
   locales                           # ja_JP.UTF-8, for the Windows tests under code page 932
 )
 

@@ -74,10 +74,10 @@ TEST(FuzzReplayTest, LargeFilesThroughEveryThread) {
 }
 
 TEST(FuzzReplayTest, LargeUndeclaredFileOfMixedLines) {
-  // A file without a declaration, megabytes long: once its first bookmark is read, the lines of
-  // later reads are checked for UTF-8 on the reading thread, and those that are not (Latin-1
-  // titles, a broken sequence, a character cut by a read's end, bytes after a zero byte) must
-  // still be decoded as the reference decodes them.
+  // A file without a declaration, megabytes long, read ahead in many chunks: every line is
+  // checked for UTF-8, and those that are not (Latin-1 titles, a broken sequence, a character
+  // cut by a read's end, bytes after a zero byte) must be decoded as the reference decodes
+  // them.
   const std::string lines[] = {
       "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"1544629792\">caf\xC3\xA9 \xE3\x83\x8B</A>\n",
       "    <DT><A HREF=\"http://b.example/\">caf\xE9 \xA4</A>\r\n",
@@ -100,10 +100,10 @@ TEST(FuzzReplayTest, LargeUndeclaredFileOfMixedLines) {
 }
 
 TEST(FuzzReplayTest, LargeDeclaredFiles) {
-  // Files declared in another encoding, megabytes long: once the declaration is read, the
-  // reading thread decodes the lines of every other later read itself, and those must read as
-  // the lines the conversion decodes, and as the reference decodes them: characters of two
-  // bytes, lead bytes left alone at a line's end or before a quotation mark, CR LF, a zero byte.
+  // Files declared in another encoding, megabytes long, read ahead in many chunks: every line
+  // must be decoded as the reference decodes it: characters of two bytes, lead bytes left alone
+  // at a line's end or before a quotation mark, CR LF, a zero byte, and a line cut by a
+  // chunk's end.
   struct Case {
     const char* label;
     std::string lines[5];
