@@ -79,6 +79,10 @@ std::optional<std::string> findDataFolder() {
   return std::nullopt;
 }
 
+std::string counted(long number, const std::string& noun) {
+  return std::to_string(number) + " " + noun + (number == 1 ? "" : "s");
+}
+
 // The numbers of links and folders in the page at `page`, read from the lines after the
 // template's copy: every folder writes one line that opens its DIV, and every link and folder
 // one anchor line ending in "</A><BR>".
@@ -94,7 +98,7 @@ std::string countsOf(const std::string& page, const std::string& templatePath) {
     if (line.starts_with("<DIV ID=\"display")) ++folders;
     if (line.ends_with("</A><BR>")) ++anchors;
   }
-  return std::to_string(anchors - folders) + " links, " + std::to_string(folders) + " folders";
+  return counted(anchors - folders, "link") + ", " + counted(folders, "folder");
 }
 
 // Why a conversion that the library refused failed, looked for in the order a person would
