@@ -106,10 +106,8 @@ std::string countsOf(const std::string& page, const std::string& templatePath) {
 std::string whyNotConverted(const std::string& file, const std::string& templatePath) {
   if (!platform::canRead(templatePath)) return "cannot read the page template " + templatePath;
   if (!platform::canRead(file)) return "cannot be read";
-  if (platform::pathKind(outputDir) != platform::PathKind::Directory ||
-      !platform::canWriteIn(outputDir)) {
-    return "cannot write the folder " + outputDir;
-  }
+  // Also where the folder could not be made at all.
+  if (!platform::canWriteIn(outputDir)) return "cannot write the folder " + outputDir;
   return "the page could not be made of it (a file in UTF-16, which no browser writes, or a "
          "full disk)";
 }

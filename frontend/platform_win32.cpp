@@ -172,12 +172,14 @@ bool canRead(const std::string& path) {
   return true;
 }
 
-// Windows tells no folder's permissions in one call: a file is made under a fresh name, and
-// removed again.
+// Windows tells no folder's permissions in one call: a file of the process's own is made in it,
+// and removed again when it is closed.
 bool canWriteIn(const std::string& folder) {
-  char probe[MAX_PATH];
-  if (GetTempFileNameA(folder.c_str(), "qm", 0, probe) == 0) return false;
-  DeleteFileA(probe);
+  std::string probe = folder + "quillmap-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
   return true;
 }
 
