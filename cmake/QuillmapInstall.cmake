@@ -30,8 +30,6 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
-  # The template and the pictures lie beside the command.
-  target_compile_definitions(quillmap PRIVATE QUILLMAP_DATA_FROM_PROGRAM="")
 else()
   include(GNUInstallDirs)
   set(QUILLMAP_INSTALL_PROGRAM_DIR lib/quillmap CACHE STRING
@@ -43,7 +41,7 @@ else()
   # The command finds the data folder from its own, wherever the prefix lies.
   file(RELATIVE_PATH data_from_program /prefix/${QUILLMAP_INSTALL_PROGRAM_DIR}
        /prefix/${QUILLMAP_INSTALL_DATA_DIR})
-  target_compile_definitions(quillmap PRIVATE QUILLMAP_DATA_FROM_PROGRAM="${data_from_program}/")
+  set_target_properties(quillmap PROPERTIES QUILLMAP_DATA_FROM_PROGRAM "${data_from_program}/")
   install(TARGETS quillcore LIBRARY DESTINATION ${QUILLMAP_INSTALL_PROGRAM_DIR})
   install(FILES ${quillmap_data_files} DESTINATION ${QUILLMAP_INSTALL_DATA_DIR})
   foreach(size 16 32 48 64 128 256)
