@@ -204,6 +204,16 @@ TEST(CommandTest, Table) {
                      "",
                      {{home / "b.htm", home / "out1"}, {home / "c.html", home / "out2"}}};
        }},
+      {"SeveralFilesUnderOneOutputFolderTheLastOnesPageStays",
+       [](const fs::path& home, const fs::path&) {
+         fs::create_directory(home / "out");
+         writeFile(home / "c.html", kBookmarks + "<DT><A HREF=\"http://c/\">C</A>\n");
+         return Call{{"--output", u8(home / "out"), u8(home / "b.htm"), u8(home / "c.html")},
+                     0,
+                     "",
+                     "",
+                     {{home / "c.html", home / "out"}}};
+       }},
       {"OutputFolderThatIsAFile",
        [](const fs::path& home, const fs::path&) {
          fs::create_directory(home / "out");
