@@ -1,14 +1,17 @@
 # What `cmake --install` puts where, and the packages CPack makes of it.
 #
 # Linux (a .deb, or any prefix):
-#   lib/quillmap/            quillmapgen and libquillcore.so (the program loads the library
-#                            from its own folder only)
+#   lib/quillmap/            quillmapgen, quillmap and libquillcore.so (the programs load the
+#                            library from their own folder only)
 #   share/quillmap/          source_normal.htm, folder1.gif, folder2.gif (read from the
-#                            program's current directory)
-#   bin/quillmapgen          a launcher that starts the program in share/quillmap
-#   share/applications/      quillmapgen.desktop, starting it the same way
+#                            window's current directory; the command finds them here too)
+#   bin/quillmapgen          a launcher that starts the window in share/quillmap
+#   bin/quillmap             a symbolic link to the command
+#   share/applications/      quillmapgen.desktop, starting the window as the launcher does
 #   share/icons/hicolor/     the icon at 16 to 256 pixels
-# Windows (a .zip): everything side by side in one folder, with readme.txt.
+#   share/man/man1/          quillmap.1.gz, quillmapgen.1.gz
+#   share/doc/quillmap/      copyright (Debian's machine-readable form), changelog.gz
+# Windows (a .zip): everything side by side in one folder, with readme.txt and LICENSE.txt.
 
 set(quillmap_data_files
   ${PROJECT_SOURCE_DIR}/data/source_normal.htm
@@ -16,7 +19,7 @@ set(quillmap_data_files
   ${PROJECT_SOURCE_DIR}/data/folder2.gif)
 
 if(WIN32)
-  install(TARGETS quillmapgen RUNTIME DESTINATION .)
+  install(TARGETS quillmapgen quillmap RUNTIME DESTINATION .)
   # The import library is for linking against the DLL, which nothing outside does.
   install(TARGETS quillcore RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
   install(FILES ${quillmap_data_files} DESTINATION .)
@@ -24,6 +27,9 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/readme.txt.in
                  ${PROJECT_BINARY_DIR}/packaging/readme.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/readme.txt DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 else()
   include(GNUInstallDirs)
   set(QUILLMAP_INSTALL_PROGRAM_DIR lib/quillmap CACHE STRING
@@ -31,7 +37,11 @@ else()
   set(QUILLMAP_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quillmap CACHE STRING
       "Folder (under the prefix) of the page template and the pictures")
 
-  install(TARGETS quillmapgen RUNTIME DESTINATION ${QUILLMAP_INSTALL_PROGRAM_DIR})
+  install(TARGETS quillmapgen quillmap RUNTIME DESTINATION ${QUILLMAP_INSTALL_PROGRAM_DIR})
+  # The command finds the data folder from its own, wherever the prefix lies.
+  file(RELATIVE_PATH data_from_program /prefix/${QUILLMAP_INSTALL_PROGRAM_DIR}
+       /prefix/${QUILLMAP_INSTALL_DATA_DIR})
+  set_target_properties(quillmap PROPERTIES QUILLMAP_DATA_FROM_PROGRAM "${data_from_program}/")
   install(TARGETS quillcore LIBRARY DESTINATION ${QUILLMAP_INSTALL_PROGRAM_DIR})
   install(FILES ${quillmap_data_files} DESTINATION ${QUILLMAP_INSTALL_DATA_DIR})
   foreach(size 16 32 48 64 128 256)
@@ -39,6 +49,29 @@ else()
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME quillmapgen.png)
   endforeach()
+
+  # Manual pages and the changelog, compressed as Debian wants them (gzip -9, no name or time
+  # stored, so the bytes are the same in every build).
+  set(docs_dir ${PROJECT_BINARY_DIR}/packaging)
+  set(compressed_docs)
+  foreach(page quillmap.1 quillmapgen.1)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page} ${docs_dir}/${page} @ONLY)
+  endforeach()
+  foreach(doc quillmap.1 quillmapgen.1 changelog)
+    set(source ${docs_dir}/${doc})
+    if(doc STREQUAL changelog)
+      set(source ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    endif()
+    add_custom_command(OUTPUT ${docs_dir}/${doc}.gz
+      COMMAND gzip -9 -n -c ${source} > ${docs_dir}/${doc}.gz
+      DEPENDS ${source} VERBATIM)
+    list(APPEND compressed_docs ${docs_dir}/${doc}.gz)
+  endforeach()
+  add_custom_target(quillmap_docs ALL DEPENDS ${compressed_docs})
+  install(FILES ${docs_dir}/quillmap.1.gz ${docs_dir}/quillmapgen.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${docs_dir}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmap)
 
   # The launcher and the desktop entry name absolute folders, so they are written when the
   # prefix is known: at install time (`cmake --install --prefix` may differ from the
@@ -59,8 +92,9 @@ endif()
 set(CPACK_PACKAGE_NAME quillmap)
 set(CPACK_PACKAGE_VENDOR "Quillmap")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Under 80 characters, as Debian's tools want the synopsis.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Turns a browser's exported bookmarks into a page with folders that open and close")
+    "Turn exported browser bookmarks into a page of folders that open and close")
 set(QUILLMAP_PACKAGE_CONTACT "Quillmap maintainers <maintainers@quillmap.invalid>" CACHE STRING
     "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT ${QUILLMAP_PACKAGE_CONTACT})
@@ -84,10 +118,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Drop a bookmarks HTML file, as browsers export it, on Quillmap's small
 always-on-top window: a folder Quillmap appears beside the file, holding
 Quillmap.htm, a page that shows the bookmarks as a tree, and its two folder
-pictures.")
-  # dpkg-shlibdeps (dpkg-dev) names the packages of the libraries the program links: libc,
-  # libstdc++ and Qt 6.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+pictures. The command quillmap does the same for the files it is given, from
+a terminal or a script.")
+  # dpkg-shlibdeps (dpkg-dev) names the packages of the libraries the programs link: libc,
+  # libstdc++ and Qt 6; called from QuillmapPackageDepends.cmake, without CPack's ldconfig calls.
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/QuillmapPackageDepends.cmake)
+  set(CPACK_QUILLMAP_SCRATCH_DIR ${PROJECT_BINARY_DIR}/packaging)
+  set(CPACK_QUILLMAP_LINKED_FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quillmapgen
+      ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quillmap ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/libquillcore.so)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

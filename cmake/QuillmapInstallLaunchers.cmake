@@ -1,5 +1,6 @@
 # Runs at install time (see QuillmapInstall.cmake): writes the launcher bin/quillmapgen and the
-# desktop entry with the prefix's absolute folders, and installs them. The caller sets
+# desktop entry with the prefix's absolute folders, and installs them with the link
+# bin/quillmap to the command. The caller sets
 # QUILLMAP_SOURCE_DIR, QUILLMAP_SCRATCH_DIR and the folders under the prefix.
 
 function(quillmap_absolute out dir)
@@ -46,3 +47,10 @@ file(INSTALL "${QUILLMAP_SCRATCH_DIR}/quillmapgen" DESTINATION "${bin_dir}"
                       WORLD_READ WORLD_EXECUTE)
 file(INSTALL "${QUILLMAP_SCRATCH_DIR}/quillmapgen.desktop" DESTINATION "${applications_dir}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# A relative link, so that the installed tree can move; the command finds its library and data
+# from the file the link leads to.
+file(RELATIVE_PATH command_target "${bin_dir}" "${program_dir}/quillmap")
+file(REMOVE "${QUILLMAP_SCRATCH_DIR}/quillmap")
+file(CREATE_LINK "${command_target}" "${QUILLMAP_SCRATCH_DIR}/quillmap" SYMBOLIC)
+file(INSTALL "${QUILLMAP_SCRATCH_DIR}/quillmap" DESTINATION "${bin_dir}")

@@ -1,11 +1,8 @@
 // The drop handling, written once over the platform layer.
 #include "drop_handler.h"
 
-#include <initializer_list>
 #include <optional>
 
-#include "message_box.h"
-#include "messages.h"
 #include "path_split.h"
 #include "quillcore.h"
 
@@ -15,11 +12,7 @@ std::string generatorPath;
 
 namespace {
 
-constexpr const char* kOutputFolderName = "Quillmap";
-constexpr const char* kPageName = "Quillmap.htm";
-constexpr const char* kTemplateName = "source_normal.htm";
 constexpr const char* kEntryName = "readAndWrite";
-constexpr std::initializer_list<const char*> kPictures = {"folder1.gif", "folder2.gif"};
 // The library writes the page under a longer name beside it first and then moves it into
 // place: the page's name with a dot, the process id, a counter and ".tmp" appended. This is
 // the longest such ending.
@@ -37,10 +30,24 @@ bool getDroppedFile(DropHandle drop) {
   std::optional<std::string> path = platform::firstDroppedPath(drop);
   platform::finishDrop(drop);
   droppedPath = path.value_or(std::string());
-  if (!path || !platform::withinPathLimit(droppedPath)) return false;
+  return path && checkFile(droppedPath) == FileCheck::File;
+}
+
+FileCheck checkFile(const std::string& path) {
+  if (!platform::withinPathLimit(path)) return FileCheck::TooLong;
   // A path that the lookup cannot find (a drive root, a file removed meanwhile) is no file to
   // convert either.
-  return platform::pathKind(droppedPath) == platform::PathKind::File;
+  switch (platform::pathKind(path)) {
+    case platform::PathKind::File:
+      return FileCheck::File;
+    case platform::PathKind::Directory:
+      return FileCheck::Folder;
+    case platform::PathKind::Other:
+      return FileCheck::NotRegular;
+    case platform::PathKind::Missing:
+      break;
+  }
+  return FileCheck::Missing;
 }
 
 bool getHtmlFileDir(const std::string& path) {
@@ -49,44 +56,55 @@ bool getHtmlFileDir(const std::string& path) {
   return parts.extension == ".htm" || parts.extension == ".html";
 }
 
-bool callGenerator(const std::string& inputPath, const std::string& pagePath) {
+namespace {
+
+// The library's answer, with a library that cannot be used told apart.
+enum class GeneratorResult { Converted, NoLibrary, Failed };
+
+GeneratorResult runGenerator(const std::string& inputPath, const std::string& pagePath,
+                             const std::string& templatePath) {
   LibraryHandle library = platform::loadLibrary(generatorPath);
-  if (library == nullptr) return false;
+  if (library == nullptr) return GeneratorResult::NoLibrary;
   void* entry = platform::findSymbol(library, kEntryName);
-  bool converted = false;
+  GeneratorResult result = GeneratorResult::NoLibrary;
   if (entry != nullptr) {
     auto readAndWrite = reinterpret_cast<ReadAndWriteFunction>(entry);
-    converted = readAndWrite(inputPath.c_str(), pagePath.c_str(), kTemplateName);
+    result = readAndWrite(inputPath.c_str(), pagePath.c_str(), templatePath.c_str())
+                 ? GeneratorResult::Converted
+                 : GeneratorResult::Failed;
   }
   platform::unloadLibrary(library);
-  return converted;
+  return result;
 }
 
-void handleDrop(WindowHandle window, DropHandle drop) {
-  if (!getDroppedFile(drop) || !getHtmlFileDir(droppedPath)) {
-    showErrorBox(window, kOpenFailedMessage);
-    return;
-  }
+}  // namespace
+
+bool callGenerator(const std::string& inputPath, const std::string& pagePath) {
+  return runGenerator(inputPath, pagePath, kTemplateName) == GeneratorResult::Converted;
+}
+
+PageOutcome makePage(const std::string& inputPath, const std::string& dataFolder) {
   // The output folder's name ends with the platform's separator, so file names follow it.
   outputDir += kOutputFolderName;
   outputDir += platform::pathRules().separators.front();
 
-  // Every path below must be one the system can open; where one would not be, the drop is
-  // refused before anything is created. The page's working file has the longest path.
+  // Every path below must be one the system can open; where one would not be, nothing is
+  // created. The page's working file has the longest path.
   if (!platform::withinPathLimit(outputDir + kPageName + kLongestWorkingSuffix)) {
-    showErrorBox(window, kGenerateFailedMessage);
-    return;
+    return PageOutcome::PageTooLong;
   }
 
   platform::createDirectory(outputDir);
   std::string filePath;
-  for (const char* picture : kPictures) {
+  for (const char* picture : kPictureNames) {
     filePath = outputDir + picture;
-    platform::copyFileNoOverwrite(picture, filePath);
+    platform::copyFileNoOverwrite(dataFolder + picture, filePath);
   }
   filePath = outputDir + kPageName;
-  if (callGenerator(droppedPath, filePath)) return;
+  GeneratorResult result = runGenerator(inputPath, filePath, dataFolder + kTemplateName);
+  if (result == GeneratorResult::Converted) return PageOutcome::Converted;
 
   platform::removeDirectory(outputDir);
-  showErrorBox(window, kGenerateFailedMessage);
+  return result == GeneratorResult::NoLibrary ? PageOutcome::NoLibrary
+                                              : PageOutcome::ConversionFailed;
 }

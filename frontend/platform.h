@@ -1,4 +1,5 @@
-// What the drop handling needs of the operating system, under the same names on every platform.
+// What the drop handling and the command need of the operating system, under the same names
+// on every platform.
 // One implementation file per platform (platform_win32.cpp, platform_posix.cpp); the drop logic
 // itself is written once, over these.
 //
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The platform's drop: on Windows the shell's HDROP; on Linux a std::vector<std::string>* of
 // the local file paths that the window received, first item first.
@@ -57,11 +59,38 @@ void copyFileNoOverwrite(const std::string& from, const std::string& to);
 // Removes the folder only when it is empty.
 void removeDirectory(const std::string& path);
 
+// The folder of the running program's own file, ending with a separator. Empty when it cannot
+// be told, or when the process's code page cannot hold it exactly.
+std::string programFolder();
 // The conversion library's full path: its file in the program's own folder.
 std::string libraryBesideProgram();
 // Loads the library at exactly `path` (no search), or returns nullptr.
 LibraryHandle loadLibrary(const std::string& path);
 void* findSymbol(LibraryHandle library, const char* name);
 void unloadLibrary(LibraryHandle library);
+
+// -- for the command ----------------------------------------------------------------------
+
+// One word of the command line, in the process's code page. `exact` is false where that code
+// page cannot hold the word: `text` then holds stand-ins for some characters, good enough to
+// name it in a message but never to open a file by.
+struct Argument {
+  std::string text;
+  bool exact = true;
+};
+// The words after the program's name: argv's bytes on Linux; on Windows the command line read
+// in UTF-16 (as every program receives it) and converted to the code page.
+std::vector<Argument> commandArguments(int argc, char** argv);
+
+// Whether the file can be opened for reading.
+bool canRead(const std::string& path);
+// Whether a new file can be made in the folder (`folder` ends with a separator).
+bool canWriteIn(const std::string& folder);
+
+enum class Stream { Output, Error };
+// Writes `text` (in the process's code page) to the standard output or error as it is; on
+// Windows, where that is a console, in UTF-16, so that it shows whatever the console's own
+// code page.
+void writeText(Stream stream, std::string_view text);
 
 }  // namespace platform

@@ -135,7 +135,8 @@ void copyFileNoOverwrite(const std::string& from, const std::string& to) {
 
 void removeDirectory(const std::string& path) { ::rmdir(path.c_str()); }
 
-std::string libraryBesideProgram() {
+// The link's target is the program's file itself, whatever symbolic link it was started by.
+std::string programFolder() {
   char buffer[4096];
   std::string program;
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
@@ -143,9 +144,15 @@ std::string libraryBesideProgram() {
     program.assign(buffer, static_cast<std::size_t>(length));
   }
   std::string::size_type slash = program.rfind('/');
-  // Without its own path the program loads no library at all rather than searching for one.
   if (slash == std::string::npos) return {};
-  return program.substr(0, slash + 1) + "libquillcore.so";
+  return program.substr(0, slash + 1);
+}
+
+std::string libraryBesideProgram() {
+  std::string folder = programFolder();
+  // Without its own path the program loads no library at all rather than searching for one.
+  if (folder.empty()) return {};
+  return folder + "libquillcore.so";
 }
 
 LibraryHandle loadLibrary(const std::string& path) {
@@ -159,5 +166,25 @@ LibraryHandle loadLibrary(const std::string& path) {
 void* findSymbol(LibraryHandle library, const char* name) { return ::dlsym(library, name); }
 
 void unloadLibrary(LibraryHandle library) { ::dlclose(library); }
+
+std::vector<Argument> commandArguments(int argc, char** argv) {
+  std::vector<Argument> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], true});
+  return arguments;
+}
+
+bool canRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// The system's own answer for this process's user, a read-only mount included.
+bool canWriteIn(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+void writeText(Stream stream, std::string_view text) {
+  writeAll(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO, text.data(), text.size());
+}
 
 }  // namespace platform

@@ -33,18 +33,24 @@ std::wstring wideFromAnsi(std::string_view bytes) {
   return wide;
 }
 
-// `wide` in the process's code page, or none when that code page cannot hold it exactly.
-// Flags 0 and no default-character arguments: under code page 65001 the call takes nothing
-// else. A character without a form of its own gets a stand-in (a best-fit letter or "?"), which
-// shows when the bytes are read back.
-std::optional<std::string> ansiFromWide(std::wstring_view wide) {
-  if (wide.empty()) return std::string();
+// `wide` as the code page turns it. Flags 0 and no default-character arguments: under code
+// page 65001 the call takes nothing else. A character without a form of its own gets a
+// stand-in (a best-fit letter or "?"), which shows when the bytes are read back.
+std::string standIns(std::wstring_view wide) {
+  if (wide.empty()) return {};
   auto size = static_cast<int>(wide.size());
   int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::nullopt;
+  if (bytes <= 0) return {};
   std::string ansi(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), size, ansi.data(), bytes, nullptr, nullptr);
-  if (wideFromAnsi(ansi) != wide) return std::nullopt;
+  return ansi;
+}
+
+// `wide` in the process's code page, or none when that code page cannot hold it exactly.
+std::optional<std::string> ansiFromWide(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  std::string ansi = standIns(wide);
+  if (ansi.empty() || wideFromAnsi(ansi) != wide) return std::nullopt;
   return ansi;
 }
 
@@ -98,7 +104,7 @@ void copyFileNoOverwrite(const std::string& from, const std::string& to) {
 
 void removeDirectory(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
-std::string libraryBesideProgram() {
+std::string programFolder() {
   // Read in UTF-16 and grown until the whole name fits: in UTF-8 a folder name of fewer than
   // MAX_PATH characters may take more bytes, and the ANSI call would cut it.
   std::wstring program(MAX_PATH, L'\0');
@@ -113,11 +119,18 @@ std::string libraryBesideProgram() {
     program.resize(program.size() * 2);
   }
   // A program folder that the code page cannot hold has no ANSI path, only a stand-in that may
-  // name another folder: then no library is loaded at all.
+  // name another folder.
   std::optional<std::string> path = ansiFromWide(program);
   if (!path) return {};
   PathParts parts = splitPath(*path, pathRules());
-  return parts.drive + parts.directory + "quillcore.dll";
+  return parts.drive + parts.directory;
+}
+
+std::string libraryBesideProgram() {
+  std::string folder = programFolder();
+  // Without its own folder the program loads no library at all rather than searching for one.
+  if (folder.empty()) return {};
+  return folder + "quillcore.dll";
 }
 
 LibraryHandle loadLibrary(const std::string& path) {
@@ -135,5 +148,60 @@ void* findSymbol(LibraryHandle library, const char* name) {
 }
 
 void unloadLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::vector<Argument> commandArguments(int, char**) {
+  // argv holds the words already converted to the code page, with stand-ins where it lacks a
+  // character; the UTF-16 command line has them all.
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<Argument> arguments;
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    std::optional<std::string> exact = ansiFromWide(words[i]);
+    arguments.push_back(exact ? Argument{*exact, true} : Argument{standIns(words[i]), false});
+  }
+  LocalFree(words);
+  return arguments;
+}
+
+bool canRead(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// Windows tells no folder's permissions in one call: a file of the process's own is made in it,
+// and removed again when it is closed.
+bool canWriteIn(const std::string& folder) {
+  std::string probe = folder + "quillmap-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+void writeText(Stream stream, std::string_view text) {
+  HANDLE handle = GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    std::wstring wide = wideFromAnsi(text);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  // A pipe or a file gets the bytes as they are.
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
 
 }  // namespace platform

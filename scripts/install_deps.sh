@@ -14,6 +14,7 @@ test_packages=(
   python3-gi gir1.2-gtk-3.0         # a Wayland drag source (GTK) for drops on the Wayland window
   icoutils                          # reads the Windows program's resources
   dpkg-dev desktop-file-utils       # the .deb's dependencies (dpkg-shlibdeps), desktop entry check
+  lintian                           # Debian's checks of the .deb
   chromium                          # the page's tests, driven by playwright-core from npm
   firefox-esr                       # ... in Firefox, driven by puppeteer-core over WebDriver BiDi
   webkit2gtk-driver                 # ... in WebKitGTK (WebKitWebDriver, MiniBrowser) with selenium-webdriver

@@ -120,7 +120,16 @@ done
 echo "== install and Debian package"
 run_check "$python" tests/packaging/test_install.py --build-dir build
 make_package build DEB 'quillmap_*.deb'
-if [ -n "$package" ]; then run_check "$python" tests/packaging/test_deb.py --deb "$package"; fi
+if [ -n "$package" ]; then
+  run_check "$python" tests/packaging/test_deb.py --deb "$package"
+  # Debian's own checks: any error or warning fails (an override needs a comment saying why).
+  if lintian --fail-on error,warning "$package"; then
+    passed=$((passed + 1))
+  else
+    echo "lintian: $package has errors or warnings" >&2
+    failed=$((failed + 1))
+  fi
+fi
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUILLMAP_SANITIZE=ON \

@@ -1,11 +1,16 @@
 """What the package tests share: the list of checks with their report, the installed Linux
-tree's checks, the desktop entry's reading, and the end-to-end run of an installed program."""
+tree's checks, the desktop entry's reading, the end-to-end run of an installed program, the
+installed command's run, and the check that no test fixture ships."""
 
+import ctypes
+import hashlib
 import os
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -17,10 +22,18 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # converted (one real, one with folders, and the real one from folders named in any script).
 E2E_SCENARIOS = ("caption", "real export", "folders open and closed", "any script")
 
+REAL_EXPORT = os.path.join(REPO, "tests", "data", "samples", "chrome-1.html")
+
 # The Linux install under its prefix: (path, executable).
 LINUX_FILES = [
     ("bin/quillmapgen", True),
+    ("bin/quillmap", True),
     ("lib/quillmap/quillmapgen", True),
+    ("lib/quillmap/quillmap", True),
+    ("share/man/man1/quillmap.1.gz", False),
+    ("share/man/man1/quillmapgen.1.gz", False),
+    ("share/doc/quillmap/copyright", False),
+    ("share/doc/quillmap/changelog.gz", False),
     ("lib/quillmap/libquillcore.so", None),
     ("share/applications/quillmapgen.desktop", False),
 ] + [("share/quillmap/" + name, False) for name in DATA_FILES] + [
@@ -99,6 +112,9 @@ def check_linux_tree(prefix, listed=None):
             continue
         if executable is not None and os.access(full, os.X_OK) != executable:
             problems.append("%s is %sexecutable" % (full, "not " if executable else ""))
+    command = os.path.join(prefix, "bin", "quillmap")
+    if not os.path.islink(command) or os.readlink(command) != "../lib/quillmap/quillmap":
+        problems.append("%s is no link to ../lib/quillmap/quillmap" % command)
     for name in DATA_FILES:
         full = os.path.join(prefix, "share/quillmap", name)
         if os.path.isfile(full) and read(full) != read(os.path.join(REPO, "data", name)):
@@ -175,3 +191,66 @@ def e2e(command, cwd, data_dir, reference_lib):
     if summary not in out:
         raise Failure("the end-to-end run did not pass all %d scenarios:\n    %s" % (
             len(E2E_SCENARIOS), out.strip().replace("\n", "\n    ")))
+
+
+def reference_page(library, bookmarks, template):
+    """The page that the conversion library at `library` makes of `bookmarks` with
+    `template`, in a load of its own."""
+    work = tempfile.mkdtemp(prefix="quillmap-reference-")
+    try:
+        page = os.path.join(work, "page.htm")
+        convert = ctypes.CDLL(library).readAndWrite
+        convert.restype = ctypes.c_bool
+        if not convert(bookmarks.encode(), page.encode(), template.encode()):
+            raise Failure("the reference library did not convert %s" % bookmarks)
+        return read(page)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_command(command, data_dir, reference_lib, runner=(), env=None):
+    """The installed command `command` (started through `runner`, such as Wine), from a folder
+    that holds no template: a real export named with spaces converts into the page that the
+    reference library makes with the installed template, and a missing file among the FILEs is
+    named on standard error with exit status 1."""
+    work = tempfile.mkdtemp(prefix="quillmap-command-")
+    try:
+        export = os.path.join(work, "my bookmarks.html")
+        shutil.copyfile(REAL_EXPORT, export)
+        result = subprocess.run(list(runner) + [command, "-v", "my bookmarks.html", "gone.html"],
+                                cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=300, env=env)
+        err = result.stderr.decode(errors="replace")
+        out = result.stdout.decode(errors="replace")
+        if result.returncode != 1 or err != "quillmap: gone.html: no such file\n":
+            raise Failure("exit status %d, standard error %r" % (result.returncode, err))
+        if not out.rstrip("\r\n").endswith("Quillmap.htm: 18 links, 7 folders"):
+            raise Failure("-v printed %r" % out)
+        page = os.path.join(work, "Quillmap", "Quillmap.htm")
+        if not os.path.isfile(page):
+            raise Failure("no page at %s" % page)
+        expected = reference_page(reference_lib, export, os.path.join(data_dir, DATA_FILES[0]))
+        if read(page) != expected:
+            raise Failure("%s differs from the reference library's page" % page)
+        for picture in DATA_FILES[1:]:
+            if read(os.path.join(work, "Quillmap", picture)) != read(
+                    os.path.join(data_dir, picture)):
+                raise Failure("Quillmap/%s differs from the installed one" % picture)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_no_fixture(files):
+    """No file of `files` (path: bytes) is one of the tests' fixtures, which keep licences of
+    their own (tests/data/samples/SOURCES.md)."""
+    fixtures = {}
+    for folder, _, names in os.walk(os.path.join(REPO, "tests")):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.getsize(path) > 0:
+                fixtures[hashlib.sha256(read(path)).hexdigest()] = os.path.relpath(path, REPO)
+    shipped = ["%s (%s)" % (path, fixtures[hashlib.sha256(data).hexdigest()])
+               for path, data in sorted(files.items())
+               if hashlib.sha256(data).hexdigest() in fixtures]
+    if shipped:
+        raise Failure("test fixtures in the package: %s" % ", ".join(shipped))

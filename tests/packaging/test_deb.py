@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The .deb as a user meets it: its declared dependencies, `apt-get install ./quillmap_*.deb`
 system-wide, the installed program started under Xvfb converting dropped files (through
-/usr/bin/quillmapgen and through its desktop entry), then `apt-get remove` and `purge` leaving
-nothing behind. Runs as root (or through sudo); a package left from an earlier run is purged
+/usr/bin/quillmapgen and through its desktop entry), the command /usr/bin/quillmap converting
+files, the manual pages found by man, then `apt-get remove` and `purge` leaving nothing
+behind. Runs as root (or through sudo); a package left from an earlier run is purged
 first.
 
     test_deb.py --deb build/packages/quillmap_0.1.0_amd64.deb
@@ -17,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from common import Checks, Failure, check_desktop_entry, check_linux_tree, desktop_entry, \
-    e2e, exec_command, run
+from common import Checks, Failure, check_command, check_desktop_entry, check_linux_tree, \
+    check_no_fixture, desktop_entry, e2e, exec_command, read, run
 
 PACKAGE = "quillmap"
 PREFIX = "/usr"
@@ -97,7 +98,7 @@ def check_depends(deb, work):
     unpacked = os.path.join(work, "unpacked")
     run(["dpkg-deb", "-x", deb, unpacked])
     elves = [os.path.join(unpacked, "usr/lib/quillmap", f)
-             for f in ("quillmapgen", "libquillcore.so")]
+             for f in ("quillmapgen", "quillmap", "libquillcore.so")]
     wanted = {}
     for elf in elves:
         for library in needed_libraries(elf):
@@ -131,6 +132,22 @@ def main():
         checks.run("Depends names the packages of every linked library and of Qt's X11 plugin",
                    check_depends, deb, work)
 
+        def no_fixture():
+            unpacked = os.path.join(work, "unpacked")
+            check_no_fixture({os.path.join(folder, name): read(os.path.join(folder, name))
+                              for folder, _, names in os.walk(unpacked) for name in names
+                              if os.path.isfile(os.path.join(folder, name))})
+        checks.run("no test fixture is in the package", no_fixture)
+
+        def no_maintainer_scripts():
+            control = run(["dpkg-deb", "-I", deb])
+            scripts = [name for name in ("preinst", "postinst", "prerm", "postrm")
+                       if re.search(r"\b%s\b" % name, control)]
+            if scripts:
+                raise Failure("the package has %s (the library is private: no ldconfig)"
+                              % ", ".join(scripts))
+        checks.run("no maintainer scripts", no_maintainer_scripts)
+
         def install():
             apt_get("install", deb)
             if status() != "install ok installed":
@@ -155,6 +172,16 @@ def main():
         os.makedirs(elsewhere)
         checks.run("%s started from another folder converts dropped files" % launcher,
                    e2e, [launcher], elsewhere, data_dir, library)
+
+        checks.run("/usr/bin/quillmap converts a file from a folder without a template",
+                   check_command, PREFIX + "/bin/quillmap", data_dir, library)
+
+        def manual_pages():
+            for program in ("quillmap", "quillmapgen"):
+                found = run(["man", "-w", program]).strip()
+                if found != PREFIX + "/share/man/man1/%s.1.gz" % program:
+                    raise Failure("man -w %s finds %r" % (program, found))
+        checks.run("man finds the pages of quillmap and quillmapgen", manual_pages)
 
         def from_desktop_entry():
             entry = desktop_entry(desktop)
@@ -182,7 +209,8 @@ def main():
             gone = run(["dpkg-query", "-L", PACKAGE], check=False)
             if any(line.startswith("/") for line in gone.splitlines()):
                 raise Failure("dpkg -L still lists files")
-            left = [p for p in (PREFIX + "/lib/quillmap", data_dir, launcher, desktop)
+            left = [p for p in (PREFIX + "/lib/quillmap", data_dir, launcher, desktop,
+                                PREFIX + "/bin/quillmap", PREFIX + "/share/doc/quillmap")
                     if os.path.lexists(p)]
             if left:
                 raise Failure("left after purge: %s" % left)

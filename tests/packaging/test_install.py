@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` of a Linux build into a fresh prefix (with a space in its name), then the
 installed program as a user starts it: through bin/quillmapgen from an unrelated folder, and
-as its desktop entry says. Needs no root.
+as its desktop entry says; and the command bin/quillmap from a folder without a template.
+Needs no root.
 
     test_install.py --build-dir build
 """
@@ -12,8 +13,8 @@ import shutil
 import sys
 import tempfile
 
-from common import Checks, check_desktop_entry, check_linux_tree, desktop_entry, \
-    e2e, exec_command, run
+from common import Checks, check_command, check_desktop_entry, check_linux_tree, \
+    check_no_fixture, desktop_entry, e2e, exec_command, read, run
 
 
 def main():
@@ -36,6 +37,8 @@ def main():
                 return {line.rstrip("\n") for line in f if line.strip()}
         checks.run("the installed files, their modes, data and icon sizes",
                    lambda: check_linux_tree(prefix, manifest()))
+        checks.run("no test fixture is installed", lambda: check_no_fixture(
+            {path: read(path) for path in manifest() if os.path.isfile(path)}))
 
         launcher = os.path.join(prefix, "bin", "quillmapgen")
         data_dir = os.path.join(prefix, "share", "quillmap")
@@ -48,6 +51,9 @@ def main():
         os.makedirs(elsewhere)
         checks.run("bin/quillmapgen started from another folder converts dropped files",
                    e2e, [launcher], elsewhere, data_dir, library)
+
+        checks.run("bin/quillmap converts a file from a folder without a template",
+                   check_command, os.path.join(prefix, "bin", "quillmap"), data_dir, library)
 
         def from_desktop_entry():
             entry = desktop_entry(desktop)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The Windows .zip as a user meets it: one folder holding the program, its library, the
-template, the pictures and a CR LF readme; programs that need no DLL but Windows' own; then
-the folder unpacked into a Wine prefix's drive C:, the program started from it and dropped
-files converted (under Xvfb, by run_e2e.py).
+"""The Windows .zip as a user meets it: one folder holding the program, the command, their
+library, the template, the pictures, a CR LF readme and the licence; programs that need no DLL
+but Windows' own; then the folder unpacked into a Wine prefix's drive C:, the program started
+from it and dropped files converted (under Xvfb, by run_e2e.py), and the command converting a
+file from another folder.
 
     test_zip.py --zip build-win/packages/quillmap-0.1.0-windows-x64.zip \\
                 --reference-lib build/bin/libquillcore.so
@@ -19,11 +20,12 @@ import sys
 import tempfile
 import zipfile
 
-from common import DATA_FILES, E2E_SCENARIOS, REPO, RUN_E2E, Checks, Failure, run
+from common import DATA_FILES, E2E_SCENARIOS, REPO, RUN_E2E, Checks, Failure, check_command, \
+    check_no_fixture, read, run
 
 WINE_DIR = "/usr/lib/wine"
-PROGRAMS = ("quillmapgen.exe", "quillcore.dll")
-EXPECTED = set(PROGRAMS) | set(DATA_FILES) | {"readme.txt"}
+PROGRAMS = ("quillmapgen.exe", "quillmap.exe", "quillcore.dll")
+EXPECTED = set(PROGRAMS) | set(DATA_FILES) | {"readme.txt", "LICENSE.txt"}
 # DLLs that every Windows has (compared in lower case); api-ms-win-* are its API sets.
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll",
@@ -54,14 +56,24 @@ def check_contents(path):
                 raise Failure("%s differs from data/%s" % (name, name))
 
 
+def crlf_only(text):
+    return text.endswith(b"\r\n") and text.count(b"\n") == text.count(b"\r\n") and \
+        text.count(b"\r") == text.count(b"\r\n")
+
+
 def check_readme(path):
     text = members(path)[1]["readme.txt"]
-    if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n") or \
-            text.count(b"\r") != text.count(b"\r\n"):
+    if not crlf_only(text):
         raise Failure("readme.txt does not end every line with CR LF")
-    for word in PROGRAMS + DATA_FILES:
+    for word in PROGRAMS + DATA_FILES + ("LICENSE.txt",):
         if word.encode() not in text:
             raise Failure("readme.txt does not mention %s" % word)
+
+
+def check_licence(path):
+    text = members(path)[1]["LICENSE.txt"]
+    if not crlf_only(text) or text.replace(b"\r\n", b"\n") != read(os.path.join(REPO, "LICENSE")):
+        raise Failure("LICENSE.txt is not LICENSE with CR LF line ends")
 
 
 def check_imports(folder):
@@ -110,6 +122,9 @@ def main():
         checks.run("one folder: program, library, template, pictures and readme",
                    check_contents, package)
         checks.run("readme.txt has CR LF line ends and names the files", check_readme, package)
+        checks.run("LICENSE.txt is the licence, with CR LF line ends", check_licence, package)
+        checks.run("no test fixture is in the package",
+                   lambda: check_no_fixture(members(package)[1]))
 
         prefix = os.environ.get("WINEPREFIX")
         if not prefix:
@@ -138,6 +153,13 @@ def main():
                     len(E2E_SCENARIOS), out.strip().replace("\n", "\n    ")))
         checks.run("quillmapgen.exe started in its unpacked folder on C: converts dropped "
                    "files", converts)
+
+        def command():
+            check_command(os.path.join(folder, "quillmap.exe"), folder,
+                          os.path.abspath(args.reference_lib),
+                          runner=[os.path.join(WINE_DIR, "wine64")],
+                          env=dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all"))
+        checks.run("quillmap.exe converts a file from a folder without a template", command)
     finally:
         if unpacked_to:
             shutil.rmtree(unpacked_to, ignore_errors=True)
