@@ -44,7 +44,7 @@ struct PageStream::WriteBehind {
   }
 
   // Buffer `n` of the writing thread's run.
-  std::size_t at(std::uint64_t n) const { return (first + n) % kBuffers; }
+  std::size_t at(std::uint64_t n) const { return static_cast<std::size_t>((first + n) % kBuffers); }
 
   // The writing thread: writes every buffer handed over, in turn, until there are no more.
   void writeOn() {

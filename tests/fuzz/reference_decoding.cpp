@@ -57,8 +57,9 @@ char32_t gb18030RangesCodePoint(long pointer) {
   for (std::size_t i = 0; i < kGb18030RangeCount; ++i) {
     if (kGb18030Ranges[i].pointer <= static_cast<std::uint32_t>(pointer)) last = i;
   }
-  return static_cast<char32_t>(kGb18030Ranges[last].codePoint + pointer -
-                               kGb18030Ranges[last].pointer);
+  return static_cast<char32_t>(
+      kGb18030Ranges[last].codePoint +
+      (static_cast<std::uint32_t>(pointer) - kGb18030Ranges[last].pointer));
 }
 
 // One decoder over a whole line: `stream` holds its bytes; the end of the queue is the end of
