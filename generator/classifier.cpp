@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 std::int32_t nestingDepth = 1;
@@ -80,33 +79,10 @@ std::string_view attributeValue(const char* at, const char* end, const char*& af
   return {at, static_cast<std::size_t>(close - at)};
 }
 
-// Eight bytes as one word, in the machine's own byte order. Such words are only compared with
-// others loaded the same way, so the order never matters.
-std::uint64_t load8(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Whether the line at `at`, with at least 13 bytes to its end, starts a link as browsers write
-// it: "<DT><A HREF=" and the quotation mark of the address, in any case. Two overlapping words
-// are compared; or-ing 0x20 into the bytes that hold letters maps only the two cases of each
-// letter onto its lower case.
-bool isCommonLinkStart(const char* at) {
-  return (load8(at) | load8("\0  \0\0 \0 ")) == load8("<dt><a h") &&
-         (load8(at + 5) | load8(" \0    \0\0")) == load8("a href=\"");
-}
-
-// Whether the line from `at` on, `size` bytes followed by its terminating zero byte, is the
-// start of a list, "<DL><p>", or its end, "</DL><p>", as browsers write them in a line of their
-// own, in any case. A third of the lines of some exports are such lines, settled here with one
-// comparison each.
-bool isListStartLine(const char* at, std::size_t size) {
-  return size == 7 && (load8(at) | load8("\0  \0\0 \0")) == load8("<dl><p>");
-}
-
-bool isListEndLine(const char* at, std::size_t size) {
-  return size == 8 && (load8(at) | load8("\0\0  \0\0 \0")) == load8("</dl><p>");
+// Whether the line from `at` on, `size` bytes followed by its terminating zero byte, is
+// `lowerText` in any case.
+bool isCaseless(const char* at, std::size_t size, std::string_view lowerText) {
+  return size == lowerText.size() && startsCaseless(at, lowerText);
 }
 
 // What the classifier needs of a start tag.
@@ -201,7 +177,7 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
   const char* first = nextBracket(line, end);
   if (first == nullptr) return LineKind::Ignored;
   auto rest = static_cast<std::size_t>(end - first);
-  if (rest >= 13 && isCommonLinkStart(first)) {
+  if (startsCaseless(first, "<dt><a href=\"")) {
     // The walk below would pass over "<DT>" and take the anchor's first attribute, HREF, whose
     // quoted value runs to the next quotation mark; the rest of its start tag is read as usual.
     const char* url = first + 13;
@@ -214,8 +190,10 @@ LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t len
     return LineKind::Link;
   }
 
-  if (isListStartLine(first, rest)) return LineKind::Ignored;
-  if (isListEndLine(first, rest)) {
+  // A third of the lines of some exports are a list's start or end alone, as browsers write
+  // them; they are settled here without a walk from tag to tag.
+  if (isCaseless(first, rest, "<dl><p>")) return LineKind::Ignored;
+  if (isCaseless(first, rest, "</dl><p>")) {
     nestingDepth = stepped(nestingDepth, -1);
     return LineKind::ListClose;
   }

@@ -2,24 +2,15 @@
 #include "page_stream.h"
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "turns.h"
 
 namespace {
 
-// The buffers start on a page boundary and are written only when full (but for the last part
-// of the page), so every write is of whole pages from a page boundary: the system copies those
-// far faster than bytes at an address inside a page.
-constexpr std::size_t kPageSize = 4096;
-
 // Buffers in turn: the one being filled, and two waiting for or being written.
 constexpr std::size_t kBuffers = 3;
-
-char* pageAligned(char* p) {
-  auto address = reinterpret_cast<std::uintptr_t>(p);
-  return p + (kPageSize - address % kPageSize) % kPageSize;
-}
 
 }  // namespace
 
@@ -28,10 +19,7 @@ struct PageStream::WriteBehind {
   explicit WriteBehind(std::FILE* output) : file(output) { allocate(0); }
 
   // The other buffers come with the writing thread: a page of one buffer needs neither.
-  void allocate(std::size_t i) {
-    storage[i].reset(new char[kBufferSize + kPageSize]);
-    buffers[i] = pageAligned(storage[i].get());
-  }
+  void allocate(std::size_t i) { buffers[i].reset(new char[kBufferSize]); }
 
   ~WriteBehind() {
     if (turns) turns->stop();
@@ -49,7 +37,7 @@ struct PageStream::WriteBehind {
   // The writing thread: writes every buffer handed over, in turn, until there are no more.
   void writeOn() {
     for (std::uint64_t n = 0; turns->awaitFull(n); ++n) {
-      write(buffers[at(n)], sizes[at(n)]);
+      write(buffers[at(n)].get(), sizes[at(n)]);
       turns->emptied(n);
     }
   }
@@ -59,7 +47,7 @@ struct PageStream::WriteBehind {
   char* handOver(std::size_t size) {
     if (!writing.joinable()) {
       for (std::size_t i = 0; i < kBuffers; ++i) {
-        if (!storage[i]) allocate(i);
+        if (!buffers[i]) allocate(i);
       }
       first = current;
       handed = 0;
@@ -71,7 +59,7 @@ struct PageStream::WriteBehind {
     ++handed;
     turns->awaitEmpty(handed);
     current = at(handed);
-    return buffers[current];
+    return buffers[current].get();
   }
 
   // Waits until every buffer handed over is written and ends the writing thread.
@@ -82,8 +70,7 @@ struct PageStream::WriteBehind {
   }
 
   std::FILE* file;
-  std::unique_ptr<char[]> storage[kBuffers];
-  char* buffers[kBuffers] = {};
+  std::unique_ptr<char[]> buffers[kBuffers];
   std::size_t sizes[kBuffers] = {};
   bool failed = false;      // the writing thread's while it runs
   std::size_t current = 0;  // the buffer being filled
@@ -96,7 +83,9 @@ struct PageStream::WriteBehind {
 };
 
 PageStream::PageStream(std::FILE* file)
-    : file_(file), behind_(std::make_unique<WriteBehind>(file)), buffer_(behind_->buffers[0]) {
+    : file_(file),
+      behind_(std::make_unique<WriteBehind>(file)),
+      buffer_(behind_->buffers[0].get()) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 

@@ -34,7 +34,6 @@ struct FileCloser {
 template <std::size_t Fills>
 struct SplitPiece {
   std::array<std::string_view, Fills + 1> texts;
-  std::size_t size;  // of the texts together
 };
 
 // Cuts `piece`, which must hold exactly `Fills` marks; anything else fails the compilation.
@@ -53,7 +52,6 @@ consteval SplitPiece<Fills> split(std::string_view piece) {
   }
   if (count != Fills) throw "a page piece holds fewer fill marks than it is given fills";
   result.texts[Fills] = piece.substr(from);
-  result.size = piece.size() - 2 * Fills;
   return result;
 }
 
@@ -61,81 +59,19 @@ constexpr auto kFolderAnchorPieces = split<4>(kFolderAnchor);
 constexpr auto kFolderBlockStartPieces = split<1>(kFolderBlockStart);
 constexpr auto kLinkAnchorPieces = split<2>(kLinkAnchor);
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-// Copies `text` to `out` and returns where it ends.
-char* put(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-// Indentation units one after another, so that the indentation of a line is copied in one go
-// rather than a unit at a time: enough for all but very deep folders.
-constexpr std::size_t kIndentRunUnits = 32;
-constexpr std::size_t kIndentRunSize = kIndentRunUnits * IndentUnit.size();
-constexpr std::array<char, kIndentRunSize> kIndentRun = [] {
-  std::array<char, kIndentRunSize> run{};
-  for (std::size_t i = 0; i < run.size(); ++i) run[i] = IndentUnit[i % IndentUnit.size()];
-  return run;
-}();
-
-// Copies `units` indentation units to `out` and returns where they end.
-char* putIndent(char* out, std::int64_t units) {
-  auto size = static_cast<std::size_t>(units) * IndentUnit.size();
-  for (; size > kIndentRunSize; size -= kIndentRunSize) {
-    std::memcpy(out, kIndentRun.data(), kIndentRunSize);
-    out += kIndentRunSize;
-  }
-  std::memcpy(out, kIndentRun.data(), size);
-  return out + size;
-}
-
-// Writes `units` indentation units; 64-bit because a recorded depth may be near the 32-bit
-// limit and the rules add one to it.
-void writeIndent(PageStream& page, std::int64_t units) {
-  for (std::int64_t i = 0; i < units; ++i) page.write(IndentUnit);
-}
-
-// writeLine for a line that does not fit in what is left of the page's buffer: written piece
-// by piece. Kept apart so that the common case stays small enough to be inlined.
+// Writes one tree line: `units` of indentation (64-bit, because a recorded depth may be near
+// the 32-bit limit and the rules add one to it), then `piece` with its marks replaced by `fills`
+// in order, then the line end.
 template <std::size_t Fills>
-[[gnu::noinline]] void writeLineInPieces(PageStream& page, std::int64_t units,
-                                         const SplitPiece<Fills>& piece,
-                                         const std::array<std::string_view, Fills>& fills) {
-  writeIndent(page, units);
+void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& piece,
+               const std::array<std::string_view, Fills>& fills) {
+  for (std::int64_t i = 0; i < units; ++i) page.write(IndentUnit);
   for (std::size_t i = 0; i < Fills; ++i) {
     page.write(piece.texts[i]);
     page.write(fills[i]);
   }
   page.write(piece.texts[Fills]);
   page.endLine();
-}
-
-// Writes one tree line: `units` of indentation, then `piece` with its marks replaced by
-// `fills` in order, then the line end.
-template <std::size_t Fills>
-void writeLine(PageStream& page, std::int64_t units, const SplitPiece<Fills>& piece,
-               const std::array<std::string_view, Fills>& fills) {
-  // Nearly every line fits in what is left of the page's buffer and is laid out there in one
-  // go; only the others are written piece by piece. The pieces and the indentation unit are of
-  // fixed sizes, so their copies compile to a few moves each.
-  if (units <= static_cast<std::int64_t>(PageStream::kBufferSize / IndentUnit.size())) {
-    std::size_t size =
-        static_cast<std::size_t>(units) * IndentUnit.size() + piece.size + kLineEnd.size();
-    for (std::string_view fill : fills) size += fill.size();
-    if (char* out = page.room(size)) {
-      out = putIndent(out, units);
-      for (std::size_t i = 0; i < Fills; ++i) {
-        out = put(out, piece.texts[i]);
-        out = put(out, fills[i]);
-      }
-      out = put(out, piece.texts[Fills]);
-      put(out, kLineEnd);
-      page.commit(size);
-      return;
-    }
-  }
-  writeLineInPieces(page, units, piece, fills);
 }
 
 // Whether `url` holds a character that cannot stand as it is inside the page's double-quoted
