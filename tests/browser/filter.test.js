@@ -1,6 +1,6 @@
 // The filter box: it shows the entries whose title or address contains the text (any case),
 // with the folders that lead to them opened, hides the rest, and clearing it brings the tree
-// back exactly as it was.
+// back exactly as it was. Expand all and Collapse all work within the results.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before } from 'node:test';
@@ -102,15 +102,24 @@ for (const { how, clear } of clearings) {
   });
 }
 
-test('expand all while filtering ends the filter and opens everything', async () => {
+test('Expand all and Collapse all while filtering act within the results and keep the query', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
-  await fill(page, FILTER, 'lantern');
-  await waitForEqual(page, 'the filtered tree', openFolders, expectTree([1, 2, 3, 4]));
+  const summary = await status(page);
+  // Garden matches: it shows closed, and everything in it is a result.
+  await fill(page, FILTER, 'garden');
+  await waitForEqual(page, 'the matches', visibleTitles, ['Projects', 'Garden']);
   await clickButton(page, 'Expand all');
-  await waitForEqual(page, 'every folder open', openFolders, expectTree([1, 2, 3, 4, 5, 6, 7]));
-  assert.equal(await inputValue(page), '');
-  assert.equal((await visibleTitles(page)).length, 14, 'every entry is shown');
+  await waitForEqual(page, 'the results opened', visibleTitles,
+    ['Projects', 'Garden', 'Seed catalogue', 'Tools', 'Deep shed', 'Brass Lantern manual', 'Rake reviews']);
+  await clickButton(page, 'Collapse all');
+  await waitForEqual(page, 'the results closed', visibleTitles, ['Projects']);
+  assert.equal(await inputValue(page), 'garden');
+  assert.equal(await status(page), '1 match');
+  // Clearing gives back the tree as it was before the filter.
+  await fill(page, FILTER, '');
+  await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
+  assert.equal(await status(page), summary);
   await view.assertClean();
 });
 
