@@ -56,20 +56,34 @@ test('a large tree: Expand all shows every entry, Collapse all only the top', as
   await view.assertClean();
 });
 
-test('a large tree: Tab walks the expanded tree line by line, past what was far from the screen', async () => {
+test('a large tree: Down walks the expanded tree line by line, past what was far from the screen, and Up back', async () => {
   const view = await openPage(browser, large);
   const { page } = view;
   await clickButton(page, 'Expand all');
   await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
   const lines = await shownEntries(page);
   await page.evaluate(() => document.querySelector('main a[href]').focus());
-  // Keys come faster than the window scrolls after the focus (smoothly): some ten screens.
-  const focused = [];
+  // The focused line, once it stands whole between the toolbar and the window's bottom.
+  const focused = () => waitFor(page, 'the focused line in view', () => page.evaluate(() => {
+    const a = document.activeElement;
+    const box = a.getBoundingClientRect();
+    const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
+    return { text: a.textContent, inView: box.top >= edge - 0.5 && box.bottom <= window.innerHeight + 0.5,
+      top: box.top, bottom: box.bottom, edge, scrollY: window.scrollY };
+  }), (now) => now.inView);
+  // Some ten screens down, then back up.
+  const down = [];
   for (let i = 1; i <= 300; i++) {
-    await page.press('Tab');
-    focused.push(await page.evaluate(() => document.activeElement.textContent));
+    await page.press('ArrowDown');
+    down.push(await focused());
   }
-  assert.deepEqual(focused, lines.slice(1, 301));
+  assert.deepEqual(down.map((f) => f.text), lines.slice(1, 301));
+  const up = [];
+  for (let i = 299; i >= 0; i--) {
+    await page.press('ArrowUp');
+    up.push(await focused());
+  }
+  assert.deepEqual(up.map((f) => f.text), lines.slice(0, 300).reverse());
   await view.assertClean();
 });
 
