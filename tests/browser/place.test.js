@@ -23,7 +23,7 @@ after(async () => { await browser?.close(); });
 /**
  * What the window shows of the tree, as drawn (no group laid out for the reading): the bottom
  * of the toolbar, and the lines between it and the bottom of the window, each with its index
- * among the tree's anchors, its text and the top of its box.
+ * among the tree's anchors, its title and the top of its box.
  */
 const onScreen = (page) => page.evaluate(() => {
   const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
@@ -31,7 +31,9 @@ const onScreen = (page) => page.evaluate(() => {
   document.querySelectorAll('main a[href]').forEach((a, index) => {
     const box = a.getBoundingClientRect();
     if (box.height > 0 && box.bottom > edge && box.top < window.innerHeight) {
-      lines.push({ index, text: a.textContent, top: Math.round(box.top) });
+      // The title, without the address that the filter may show after it.
+      const text = [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
+      lines.push({ index, text, top: Math.round(box.top) });
     }
   });
   return { edge: Math.round(edge), lines };
