@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import {
   attributeOf, clickButton, FILTER, fill, folderStates, handMade, openPage, sample, settings,
-  startBrowser, test, textOf, waitFor, waitForEqual,
+  startBrowser, test, textOf, waitFor, waitForEqual, waitForFolder,
 } from './support.js';
 
 const require = createRequire(import.meta.url);
@@ -29,9 +29,9 @@ test('folder pictures have an empty text, so a folder is named by its title alon
   // Chromium (its accessibility tree) and WebKit (WebDriver's computed label) tell a link's
   // name; puppeteer has no accessibility tree over BiDi.
   await clickButton(page, 'Expand all');
-  if (page.linksNamed) {
+  if (page.entriesNamed) {
     for (const { title } of await folderStates(page)) {
-      await waitFor(page, `a link named "${title}"`, () => page.linksNamed(title), (n) => n > 0);
+      await waitFor(page, `an entry named "${title}"`, () => page.entriesNamed(title), (n) => n > 0);
     }
   }
   await view.assertClean();
@@ -81,3 +81,73 @@ for (const { file, colorScheme } of audits) {
       await view.assertClean();
     });
 }
+
+/**
+ * The tree as its attributes tell it, against a plain reading of the page's lines: every line
+ * a treeitem at the level of the blocks around it plus one, numbered among the lines of its
+ * block, each block a group, all in one tree.
+ */
+const treeAsTold = (page) => page.evaluate(() => {
+  const lines = [...document.querySelectorAll('main a[href]')];
+  const blockOf = (a) => a.parentElement.closest('div[id^="display"]');
+  const siblings = new Map();
+  for (const a of lines) {
+    if (!siblings.has(blockOf(a))) siblings.set(blockOf(a), []);
+    siblings.get(blockOf(a)).push(a);
+  }
+  const wrong = [];
+  for (const a of lines) {
+    let depth = 1;
+    for (let b = blockOf(a); b; b = b.parentElement.closest('div[id^="display"]')) depth++;
+    const own = siblings.get(blockOf(a));
+    const expected = `treeitem ${depth} ${own.indexOf(a) + 1}/${own.length}`;
+    const told = `${a.getAttribute('role')} ${a.getAttribute('aria-level')} ${a.getAttribute('aria-posinset')}/${a.getAttribute('aria-setsize')}`;
+    if (told !== expected) wrong.push(`${a.textContent}: ${told}, not ${expected}`);
+  }
+  const trees = document.querySelectorAll('main [role="tree"]');
+  return {
+    wrong,
+    trees: trees.length,
+    outside: trees.length === 1 ? lines.filter((a) => !trees[0].contains(a)).length : lines.length,
+    groups: [...document.querySelectorAll('div[id^="display"]')].every((b) => b.getAttribute('role') === 'group'),
+  };
+});
+
+for (const file of [handMade('nested.html'), sample('chrome-2.html'), sample('mozilla-1.html')]) {
+  test(`${path.basename(file)}: every line is a treeitem with its level and place in its folder`, async () => {
+    const view = await openPage(browser, file);
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    await waitForEqual(page, 'the tree as told', () => treeAsTold(page),
+      { wrong: [], trees: 1, outside: 0, groups: true });
+    await view.assertClean();
+  });
+}
+
+// What the engine's own accessibility tree says of a link two folders down: Chromium's, through
+// its protocol. Puppeteer has no accessibility tree over BiDi, and WebKit's driver tells no level
+// (and a role of its own reading), so there the attributes above stand alone.
+test('a link two folders down is a treeitem at level 3, inside the groups of its folders', async () => {
+  const view = await openPage(browser, handMade('nested.html'));
+  const { page } = view;
+  await clickButton(page, 'Expand all');
+  await waitForFolder(page, 2, true);
+  if (page.accessibilityTree) {
+    const nodes = await page.accessibilityTree();
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const seed = nodes.find((node) => node.name?.value === 'Seed catalogue' && !node.ignored);
+    assert.ok(seed, 'the link is in the accessibility tree');
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
+    // (The protocol tells no position in the set: the attributes above show it.)
+    assert.deepEqual({ role: seed.role.value, level: property(seed, 'level') }, { role: 'treeitem', level: 3 });
+    const around = [];
+    for (let node = byId.get(seed.parentId); node; node = byId.get(node.parentId)) {
+      if (!node.ignored && !['generic', 'none'].includes(node.role?.value)) around.push(node.role.value);
+    }
+    assert.deepEqual(around.slice(0, 4), ['group', 'group', 'tree', 'main']);
+    const garden = nodes.find((node) => node.name?.value === 'Garden' && !node.ignored);
+    assert.deepEqual({ role: garden.role.value, level: property(garden, 'level'), expanded: property(garden, 'expanded') },
+      { role: 'treeitem', level: 2, expanded: true });
+  }
+  await view.assertClean();
+});

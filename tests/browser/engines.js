@@ -123,7 +123,16 @@ async function launchChromium(profileDir) {
         url: () => page.url(),
         title: () => page.title(),
         setPrint: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
-        linksNamed: (name) => page.getByRole('link', { name, exact: true }).count(),
+        entriesNamed: (name) => page.getByRole('treeitem', { name, exact: true }).count(),
+        // Chromium's accessibility tree, every node (its protocol's AXNode).
+        async accessibilityTree() {
+          const cdp = await page.context().newCDPSession(page);
+          try {
+            return (await cdp.send('Accessibility.getFullAXTree')).nodes;
+          } finally {
+            await cdp.detach();
+          }
+        },
         close: () => page.close(),
       };
     },
@@ -190,13 +199,19 @@ async function launchFirefox(profileDir) {
         run: (script) => page.evaluate(bodySource(script)),
         click: async (selector) => (await element(selector)).click(),
         focus: async (selector) => (await element(selector)).focus(),
-        press: (key) => page.keyboard.press(key),
+        // A key, or a chord such as Shift+Tab.
+        async press(key) {
+          const [modifier, main] = key.includes('+') ? key.split('+') : [null, key];
+          if (modifier) await page.keyboard.down(modifier);
+          await page.keyboard.press(main === 'Space' ? ' ' : main);  // BiDi knows the space by its text
+          if (modifier) await page.keyboard.up(modifier);
+        },
         type: (text) => page.keyboard.type(text),
         insertText: (text) => page.keyboard.sendCharacter(text),
         url: () => page.url(),
         title: () => page.title(),
         setPrint: null,  // media emulation is a CDP feature; BiDi has none
-        linksNamed: null,  // no accessibility tree over BiDi here
+        entriesNamed: null,  // no accessibility tree over BiDi here
         close: () => page.close(),
       };
     },
@@ -300,7 +315,8 @@ async function launchWebKit(profileDir) {
     return started;
   };
   const keys = { Tab: Key.TAB, Enter: Key.ENTER, Escape: Key.ESCAPE, Backspace: Key.BACK_SPACE,
-    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP };
+    ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, ArrowLeft: Key.ARROW_LEFT,
+    ArrowRight: Key.ARROW_RIGHT, Home: Key.HOME, End: Key.END, Space: Key.SPACE, Shift: Key.SHIFT };
   return {
     engine: 'webkit',
     async newPage({ viewport = DEFAULT_VIEWPORT, colorScheme = 'light' } = {}) {
@@ -349,13 +365,21 @@ async function launchWebKit(profileDir) {
           await target.click();
         },
         focus: async (selector) => driver.executeScript('arguments[0].focus();', await element(selector)),
-        press: (key) => driver.actions().sendKeys(keys[key] ?? key).perform(),
+        // A key, or a chord such as Shift+Tab.
+        press(key) {
+          const [modifier, main] = key.includes('+') ? key.split('+') : [null, key];
+          const actions = driver.actions();
+          if (modifier) actions.keyDown(keys[modifier]);
+          actions.sendKeys(keys[main] ?? main);
+          if (modifier) actions.keyUp(keys[modifier]);
+          return actions.perform();
+        },
         type: (text) => driver.actions().sendKeys(text).perform(),
         insertText: (text) => driver.actions().sendKeys(text).perform(),
         url: () => driver.getCurrentUrl(),
         title: () => driver.getTitle(),
         setPrint: null,  // no media emulation in WebDriver
-        linksNamed: async (name) => {
+        entriesNamed: async (name) => {
           let count = 0;
           for (const a of await driver.findElements(By.css('a[href]'))) {
             if (await a.getAccessibleName() === name) count++;

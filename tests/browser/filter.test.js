@@ -1,6 +1,6 @@
-// The filter box: it shows the entries whose title or address contains the text (any case),
-// with the folders that lead to them opened, hides the rest, and clearing it brings the tree
-// back exactly as it was.
+// The filter box: it shows the entries whose title or address holds every word of the text (in
+// any order, any case, with or without accents), with the folders that lead to them opened, hides the rest, and clearing it brings the tree
+// back exactly as it was. Expand all and Collapse all work within the results.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before } from 'node:test';
@@ -34,6 +34,16 @@ const searches = [
     titles: ['Café & crème', '"Quoted" – café'] },
   { file: handMade('text.html'), query: '日本', status: '1 match', open: [1],
     titles: ['Café & crème', '日本語のページ'] },
+  // Every word, in any order, in the title or the address.
+  { file: handMade('nested.html'), query: 'manual  lamps.example', status: '1 match', open: [1, 2, 3, 4],
+    titles: ['Projects', 'Garden', 'Tools', 'Deep shed', 'Brass Lantern manual'] },
+  { file: handMade('nested.html'), query: 'lantern rake', status: 'Nothing matches.', open: [], titles: [] },
+  // Without accents: the letters decomposed, their marks left out, in the text and in the query.
+  { file: handMade('text.html'), query: 'creme CAFE', status: '1 match', open: [], titles: ['Café & crème'] },
+  { file: handMade('text.html'), query: 'resume naïve', status: '1 match', open: [1],
+    titles: ['Café & crème', 'Ελληνικά — naïve résumé'] },
+  { file: handMade('text.html'), query: 'ΕΛΛΗΝΙΚΆ', status: '1 match', open: [1],
+    titles: ['Café & crème', 'Ελληνικά — naïve résumé'] },
   // "İ" lowers to two letters: the entries after it are still told apart.
   { file: handMade('text.html'), query: 'org/tr', status: '1 match', open: [1],
     titles: ['Café & crème', 'İSTANBUL İL MİLLİ EĞİTİM — İZMİR'] },
@@ -102,15 +112,24 @@ for (const { how, clear } of clearings) {
   });
 }
 
-test('expand all while filtering ends the filter and opens everything', async () => {
+test('Expand all and Collapse all while filtering act within the results and keep the query', async () => {
   const view = await openPage(browser, handMade('nested.html'));
   const { page } = view;
-  await fill(page, FILTER, 'lantern');
-  await waitForEqual(page, 'the filtered tree', openFolders, expectTree([1, 2, 3, 4]));
+  const summary = await status(page);
+  // Garden matches: it shows closed, and everything in it is a result.
+  await fill(page, FILTER, 'garden');
+  await waitForEqual(page, 'the matches', visibleTitles, ['Projects', 'Garden']);
   await clickButton(page, 'Expand all');
-  await waitForEqual(page, 'every folder open', openFolders, expectTree([1, 2, 3, 4, 5, 6, 7]));
-  assert.equal(await inputValue(page), '');
-  assert.equal((await visibleTitles(page)).length, 14, 'every entry is shown');
+  await waitForEqual(page, 'the results opened', visibleTitles,
+    ['Projects', 'Garden', 'Seed catalogue', 'Tools', 'Deep shed', 'Brass Lantern manual', 'Rake reviews']);
+  await clickButton(page, 'Collapse all');
+  await waitForEqual(page, 'the results closed', visibleTitles, ['Projects']);
+  assert.equal(await inputValue(page), 'garden');
+  assert.equal(await status(page), '1 match');
+  // Clearing gives back the tree as it was before the filter.
+  await fill(page, FILTER, '');
+  await waitForEqual(page, 'the tree as it was', openFolders, expectTree([]));
+  assert.equal(await status(page), summary);
   await view.assertClean();
 });
 
@@ -131,5 +150,57 @@ test('a folder opened while filtering or after shows the entries the filter leav
   await page.click(folderAnchor(1));
   await waitForEqual(page, 'Projects opened', visibleTitles,
     ['Morning news', 'Projects', 'Issue board', 'Garden', 'Kitchen', 'Travel', 'Empty drawer']);
+  await view.assertClean();
+});
+
+/**
+ * How the lines on screen look while filtering, by title: the words marked (<mark>), the
+ * address shown after the title, whether the line is set apart, and a folder's count.
+ */
+const looks = (page) => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('main a[href]')]
+  .filter((a) => a.checkVisibility())
+  .map((a) => {
+    const title = [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
+    const address = a.querySelector('.qm-address');
+    return [title.trim(), {
+      marked: [...a.querySelectorAll(':scope > mark')].map((m) => m.textContent),
+      address: address && { text: address.textContent, marked: [...address.querySelectorAll('mark')].map((m) => m.textContent) },
+      apart: getComputedStyle(a).color === getComputedStyle(document.getElementById('qm-status')).color,
+      count: a.getAttribute('data-count'),
+    }];
+  })));
+
+test('the filter marks the words it found, shows an address that matched, and sets apart what only its folder brought', async () => {
+  const view = await openPage(browser, handMade('nested.html'));
+  const { page } = view;
+  const plain = (count = null) => ({ marked: [], address: null, apart: false, count });
+  // Words in any order, any case; the folders count the links they show of those they hold.
+  await fill(page, FILTER, 'lantern BRASS');
+  await waitForEqual(page, 'the marks', looks, {
+    'Projects': plain('1 of 5'), 'Garden': plain('1 of 3'), 'Tools': plain('1 of 2'), 'Deep shed': plain('1 of 1'),
+    'Brass Lantern manual': { ...plain(), marked: ['Brass', 'Lantern'] },
+  });
+  // A match in the address shows it, marked, instead of the site.
+  await fill(page, FILTER, 'starter bread.example/');
+  await waitForEqual(page, 'the address', looks, {
+    'Projects': plain('1 of 5'), 'Kitchen': plain('1 of 1'),
+    'Sourdough starter': { ...plain(), marked: ['starter'],
+      address: { text: 'https://bread.example/sourdough', marked: ['bread.example/'] } },
+  });
+  // Opened, a matching folder shows what it holds apart from the matches.
+  await fill(page, FILTER, 'garden');
+  await waitForEqual(page, 'the matching folder', visibleTitles, ['Projects', 'Garden']);
+  await page.click(folderAnchor(2));
+  await waitForEqual(page, 'its entries apart', looks, {
+    'Projects': plain('3 of 5'), 'Garden': { ...plain('3 of 3'), marked: ['Garden'] },
+    'Seed catalogue': { ...plain(), apart: true }, 'Tools': { ...plain('2 of 2'), apart: true },
+  });
+  // Cleared, every line looks as before.
+  await fill(page, FILTER, '');
+  await page.click(folderAnchor(1));
+  await waitForEqual(page, 'the tree as it was', looks, {
+    'Morning news': plain(), 'Projects': plain('5'), 'Issue board': plain(), 'Garden': plain('3'),
+    'Kitchen': plain('1'), 'Travel': plain('1'), 'Empty drawer': plain(),
+  });
   await view.assertClean();
 });

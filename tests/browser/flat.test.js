@@ -1,7 +1,7 @@
 // A flat export, as bookmark services write it: a few thousand links at the top level, most with
 // a <DD> description under them, and the same links once more in one folder. The top level and
 // the folder are each large enough to be drawn only near the screen; the filter, clearing it,
-// Expand all and Collapse all must still show exactly the entries that a plain reading of the
+// Expand all and Collapse all (also while filtering) must still show exactly the entries that a plain reading of the
 // rules over the page's own lines gives.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -74,12 +74,17 @@ test('a flat export: the filter shows what a plain reading of its rule shows, an
     await waitForEqual(page, 'the tree as it was', openFolders, expectTree([1]));
     await waitForEqual(page, 'every entry shown again', shownEntries, all);
 
-    // Collapse all while filtering ends the filter and closes the folder.
-    await fill(page, FILTER, RARE_WORD);
-    await waitFor(page, 'the matches', status, (text) => text !== summary);
+    // Collapse all while filtering closes the folder within the results and keeps the query;
+    // clearing then gives back the folder open.
+    const rare = await filterAsRead(page, RARE_WORD);
     await clickButton(page, 'Collapse all');
     await waitForEqual(page, 'the folder closed', openFolders, expectTree([]));
-    assert.equal(await page.evaluate((selector) => document.querySelector(selector).value, FILTER), '');
-    await waitForEqual(page, 'the top level shown', shownEntries, (await allEntries(page)).top);
+    assert.equal(await page.evaluate((selector) => document.querySelector(selector).value, FILTER), RARE_WORD);
+    // The matches at the top level, and the folder that holds the others.
+    await waitForEqual(page, 'the matches at the top level', shownEntries,
+      rare.entries.slice(0, rare.entries.indexOf('The same links') + 1));
+    await fill(page, FILTER, '');
+    await waitForEqual(page, 'the folder open again', openFolders, expectTree([1]));
+    await waitForEqual(page, 'every entry shown again', shownEntries, all);
     await view.assertClean();
   });

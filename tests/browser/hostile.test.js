@@ -9,8 +9,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import {
-  assertInMain, clickButton, engine, handMade, makePage, openPage, readLaidOut, settings,
-  startBrowser, test,
+  assertInMain, clickButton, engine, FILTER, fill, handMade, makePage, openPage, readLaidOut, settings,
+  startBrowser, test, textOf, waitFor,
 } from './support.js';
 
 let browser;
@@ -70,6 +70,25 @@ test('hostile.html: nothing of the file runs, and every entry shows as written',
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   assert.deepEqual(await liveParts(page), NOTHING_LIVE);
   assert.deepEqual(dialogs, [], 'dialogs opened');
+  assert.deepEqual(await shownAnchors(page), expected);
+
+  // Filtered for words of the titles and addresses, the lines show their words marked and
+  // their addresses as text: elements of the page's own making only, nothing live.
+  for (const query of ['script', 'onerror', 'javascript']) {
+    await fill(page, FILTER, query);
+    await waitFor(page, `the matches for "${query}"`, () => textOf(page, '#qm-status'), (text) => /match/.test(text));
+    const shown = await page.evaluate(() => [...document.querySelectorAll('main a[href]')]
+      .filter((a) => a.querySelector('mark'))
+      .map((a) => ({
+        made: [...a.querySelectorAll('*')].every((el) => el.matches('img[id^="img"], mark, span.qm-address, span.qm-address > mark')),
+        address: a.querySelector('.qm-address')?.textContent ?? a.getAttribute('href'),
+        href: a.getAttribute('href'),
+      })));
+    assert.ok(shown.length > 0, `lines marked for "${query}"`);
+    assert.deepEqual(shown.filter((line) => !line.made || line.address !== line.href), []);
+    assert.deepEqual(await liveParts(page), NOTHING_LIVE);
+  }
+  await fill(page, FILTER, '');
   assert.deepEqual(await shownAnchors(page), expected);
 
   // The policy is in force: a handler that reached the page anyway would not run.

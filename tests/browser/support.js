@@ -205,11 +205,14 @@ export function folderStates(page) {
   });
 }
 
-/** The titles of the tree's entries (folders and links) that are on screen, in page order. */
+/**
+ * The titles of the tree's entries (folders and links) that are on screen, in page order: an
+ * anchor's text without the address that the filter may show after it (.qm-address).
+ */
 export function visibleTitles(page) {
   return readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
     .filter((a) => a.checkVisibility())
-    .map((a) => a.innerText.trim()));
+    .map((a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('').trim()));
 }
 
 /** A selector for the anchor of folder n (its picture's parent). */
@@ -276,17 +279,22 @@ export const attributeOf = (page, selector, name) => page.evaluate(([selector, n
 
 /** The text of the tree's entries on screen, in page order. */
 export const shownEntries = (page) => readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
-  .filter((a) => a.checkVisibility()).map((a) => a.textContent));
+  .filter((a) => a.checkVisibility())
+  .map((a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('')));
 
 /**
- * The filter's rule read straight from the page's lines: an entry is kept when it matches (its
- * title, or a link's address), when a folder above it matches, or when it is a folder with a
- * match inside, which is then open; the entries on screen are those kept whose folders are all
- * open. An entry belongs to the folder block nearest around it (none: the top level).
- * Returns { entries, open, status }.
+ * The filter's rule read straight from the page's lines: an entry matches when each word of the
+ * query is in its title or (a link) its address, ignoring case and accents; it is kept when it
+ * matches, when a folder above it matches, or when it is a folder with a match inside, which is
+ * then open; the entries on screen are those kept whose folders are all open. An entry belongs
+ * to the folder block nearest around it (none: the top level). Returns { entries, open, status }.
  */
 export const expectedFilter = (page, query) => page.evaluate((query) => {
   const folderLink = /Display\('display(\d+)'\);\s*ImageChange\('img\d+'\)/;
+  const fold = (text) => text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().replaceAll('ς', 'σ');
+  const words = fold(query).split(/\s+/).filter(Boolean);
+  // Without the address that the filter may show after a title.
+  const title = (a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
   const anchors = [...document.querySelectorAll('a[href]')];
   const held = new Map();  // block (null: the top level) -> its entries in page order
   for (const a of anchors) {
@@ -301,8 +309,8 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
     const onScreen = [];
     for (const a of held.get(block) || []) {
       const m = folderLink.exec(a.getAttribute('href'));
-      const text = (m ? a.textContent : `${a.textContent}\n${a.getAttribute('href')}`).toLowerCase();
-      const self = text.includes(query);
+      const text = fold(m ? title(a) : `${title(a)}\n${a.getAttribute('href')}`);
+      const self = words.every((word) => text.includes(word));
       const [inner, inside] = m
         ? visit(document.getElementById(`display${m[1]}`), insideMatch || self) : [0, []];
       if (insideMatch || self || inner > 0) onScreen.push(a);
@@ -317,7 +325,7 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
   const [found, onScreen] = visit(null, false);
   const shown = new Set(onScreen);
   return {
-    entries: anchors.filter((a) => shown.has(a)).map((a) => a.textContent),
+    entries: anchors.filter((a) => shown.has(a)).map(title),
     open: open.sort((x, y) => x - y),
     status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
   };
