@@ -157,7 +157,7 @@ if [ -n "$package" ]; then
     --reference-lib build/bin/libquillcore.so
 fi
 
-echo "== the library on other processors (cross builds, tests under qemu-user)"
+echo "== the library on other processors (cross builds; tests under qemu-user, natively for i686)"
 # Each compares its pages with those of the native build's library (pages_match_native).
 for processor in arm64 s390x i686; do
   cmake -S . -B "build-$processor" "${generator[@]}" \
