@@ -50,7 +50,7 @@ run_counted() {
     bad=$second
   fi
   local skips
-  skips=$(grep -cE '^ *[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
   skips=${skips:-0}
   skipped=$((skipped + skips))
   passed=$((passed + good - skips))
