@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -552,12 +551,13 @@ char* decodeBytes(Encoding encoding, const unsigned char* p, const unsigned char
   }
 }
 
-}  // namespace
-
+// decodeToUtf8 for a text known to hold no zero byte, which is then not looked for.
 char* decodeZeroFreeToUtf8(Encoding encoding, std::string_view text, char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   return decodeBytes(encoding, p, p + text.size(), out);
 }
+
+}  // namespace
 
 char* decodeToUtf8(Encoding encoding, std::string_view text, char* out) {
   if (const void* zero = std::memchr(text.data(), 0, text.size())) {

@@ -44,9 +44,6 @@ const char* firstNotUtf8(const char* from, const char* to);
 // gives one. UTF-8 is copied unchanged.
 char* decodeToUtf8(Encoding encoding, std::string_view text, char* out);
 
-// decodeToUtf8 for a text known to hold no zero byte, which is then not looked for.
-char* decodeZeroFreeToUtf8(Encoding encoding, std::string_view text, char* out);
-
 class TextDecoder {
  public:
   // `fallback` is the encoding of the lines of an undeclared file that are not UTF-8.
