@@ -91,24 +91,74 @@ function contrast(a, b) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
+// Every colour pair a reader relies on, read from the page: text at least 4.5:1 against what it
+// stands on (WCAG AA for small text), and the edges that shape the filter box, the buttons and
+// the count badges at least 3:1. Filtering brings the marked words, a matched address and the
+// lines set apart.
 for (const { colorScheme, dark } of [{ colorScheme: 'light', dark: false },
   { colorScheme: 'dark', dark: true }]) {
-  test(`${colorScheme} colour scheme: matching background, readable text`, async () => {
+  test(`${colorScheme} colour scheme: matching background, readable text, visible edges`, async () => {
     const view = await openPage(browser, handMade('nested.html'), { colorScheme });
     const { page } = view;
-    const colours = await page.evaluate(() => {
-      const style = (el) => getComputedStyle(el);
+    const read = () => page.evaluate(() => {
+      const style = (selector, pseudo) => {
+        const el = document.querySelector(selector);
+        return el ? getComputedStyle(el, pseudo) : null;
+      };
+      const colour = (selector, pseudo, property = 'color') => style(selector, pseudo)?.[property] ?? null;
       return {
-        background: style(document.body).backgroundColor,
-        link: style(document.querySelector('a.qm-link')).color,
-        folder: style(document.querySelector('a.qm-folder')).color,
-        status: style(document.getElementById('qm-status')).color,
+        page: colour('body', null, 'backgroundColor'),
+        bar: colour('#qm-bar', null, 'backgroundColor'),
+        field: colour('#qm-filter', null, 'backgroundColor'),
+        fieldText: colour('#qm-filter'),
+        fieldBorder: colour('#qm-filter', null, 'borderTopColor'),
+        placeholder: colour('#qm-filter', '::placeholder'),
+        button: colour('#qm-bar button', null, 'backgroundColor'),
+        buttonText: colour('#qm-bar button'),
+        buttonBorder: colour('#qm-bar button', null, 'borderTopColor'),
+        link: colour('a.qm-link'),
+        site: colour('a.qm-link[data-host]', '::after'),
+        folder: colour('a.qm-folder'),
+        badge: colour('a.qm-folder[data-count]', '::after', 'backgroundColor'),
+        badgeText: colour('a.qm-folder[data-count]', '::after'),
+        badgeBorder: colour('a.qm-folder[data-count]', '::after', 'borderTopColor'),
+        status: colour('#qm-status'),
+        mark: colour('main mark', null, 'backgroundColor'),
+        markText: colour('main mark'),
+        apart: colour('main a.qm-apart'),
+        address: colour('a > .qm-address'),
+        addressMarkText: colour('a > .qm-address mark'),
       };
     });
+    const colours = await read();
+    await fill(page, FILTER, 'garden');  // a folder: its title marked, and opened, its lines set apart
+    await waitForEqual(page, 'the matching folder', visibleTitles, ['Projects', 'Garden']);
+    await page.click(folderAnchor(2));
+    await waitForEqual(page, 'its lines', visibleTitles, ['Projects', 'Garden', 'Seed catalogue', 'Tools']);
+    Object.assign(colours, Object.fromEntries(Object.entries(await read())
+      .filter(([name]) => ['mark', 'markText', 'apart'].includes(name))));
+    await fill(page, FILTER, 'bread.example');  // a match in the address alone
+    await waitForEqual(page, 'the filtered tree', visibleTitles, ['Projects', 'Kitchen', 'Sourdough starter']);
+    Object.assign(colours, Object.fromEntries(Object.entries(await read())
+      .filter(([name]) => ['address', 'addressMarkText'].includes(name))));
+
     const black = 'rgb(0, 0, 0)';
-    assert.equal(contrast(colours.background, black) < 5, dark, `background ${colours.background}`);
-    for (const name of ['link', 'folder', 'status']) {
-      assert.ok(contrast(colours[name], colours.background) >= 4.5, `${name} ${colours[name]}`);
+    assert.equal(contrast(colours.page, black) < 5, dark, `background ${colours.page}`);
+    const pairs = [
+      // [foreground, background, least ratio]
+      ['link', 'page', 4.5], ['site', 'page', 4.5], ['folder', 'page', 4.5], ['apart', 'page', 4.5],
+      ['address', 'page', 4.5], ['status', 'bar', 4.5], ['fieldText', 'field', 4.5],
+      ['buttonText', 'button', 4.5], ['badgeText', 'badge', 4.5], ['markText', 'mark', 4.5],
+      ['addressMarkText', 'mark', 4.5],
+      ['fieldBorder', 'bar', 3], ['fieldBorder', 'field', 3], ['buttonBorder', 'bar', 3],
+      ['badgeBorder', 'page', 3],
+    ];
+    // WebKit gives no computed style of ::placeholder (it reads the box's own colour).
+    if (engine !== 'webkit') pairs.push(['placeholder', 'field', 4.5]);
+    for (const [fore, back, least] of pairs) {
+      assert.ok(colours[fore] && colours[back], `${fore} and ${back} read: ${JSON.stringify(colours)}`);
+      const ratio = contrast(colours[fore], colours[back]);
+      assert.ok(ratio >= least, `${fore} ${colours[fore]} on ${back} ${colours[back]}: ${ratio.toFixed(2)}:1`);
     }
     await view.assertClean();
   });
@@ -116,29 +166,61 @@ for (const { colorScheme, dark } of [{ colorScheme: 'light', dark: false },
 
 // Only Chromium can show the page as printed: neither WebDriver BiDi nor WebDriver's classic
 // protocol emulates the print medium.
-test('print shows the whole tree expanded, without the toolbar', { skip: engine !== 'chromium' }, async () => {
-  const view = await openPage(browser, handMade('nested.html'));
-  const { page } = view;
-  // On screen: one folder open and a filter in use.
-  await page.click(folderAnchor(6));
-  await waitForFolder(page, 6, true);
-  await fill(page, FILTER, 'seed');
-  await waitForEqual(page, 'the filtered tree', visibleTitles, ['Projects', 'Garden', 'Seed catalogue']);
-  const onScreen = await openFolders(page);
+/** What a printout shows: the heading and the line naming a filter, whether the controls print,
+ * and each printed link's words after its title (the full address). */
+const printed = (page) => page.evaluate(() => ({
+  heading: document.querySelector('#qm-bar h1').checkVisibility() && document.querySelector('#qm-bar h1').textContent,
+  controls: [...document.querySelectorAll('#qm-bar input, #qm-bar button')].some((el) => el.checkVisibility()),
+  filterLine: document.getElementById('qm-status').checkVisibility()
+    ? getComputedStyle(document.getElementById('qm-status'), '::before').content.replace(/^"|"$/g, '') +
+      document.getElementById('qm-status').textContent
+    : null,
+  addresses: [...document.querySelectorAll('main a.qm-link')].filter((a) => a.checkVisibility())
+    .map((a) => [a.getAttribute('href'), getComputedStyle(a, '::after').content.replace(/^"|"$/g, '')]),
+  addressShownTwice: [...document.querySelectorAll('main a > .qm-address')].some((el) => el.checkVisibility()),
+}));
 
-  await page.setPrint(true);
-  const printed = await page.evaluate(() => ({
-    toolbar: document.getElementById('qm-bar').checkVisibility(),
-    blocks: [...document.querySelectorAll('div[id^="display"]')].every((d) => d.checkVisibility()),
-    pictures: [...document.querySelectorAll('img[id^="img"]')]
-      .every((img) => getComputedStyle(img).content.includes('folder2.gif')),
-  }));
-  assert.deepEqual(printed, { toolbar: false, blocks: true, pictures: true });
-  assert.equal((await visibleTitles(page)).length, 14, 'every entry is printed');
+test('print shows the heading and the whole tree expanded with full addresses, or what a filter shows under its query',
+  { skip: engine !== 'chromium' }, async () => {
+    const view = await openPage(browser, handMade('nested.html'));
+    const { page } = view;
+    // On screen: one folder open, then a filter in use that matched an address.
+    await page.click(folderAnchor(6));
+    await waitForFolder(page, 6, true);
+    await fill(page, FILTER, 'seed example');
+    const filtered = ['Projects', 'Garden', 'Seed catalogue'];
+    await waitForEqual(page, 'the filtered tree', visibleTitles, filtered);
 
-  // Back on screen, the tree is as it was.
-  await page.setPrint(false);
-  assert.deepEqual(await openFolders(page), onScreen);
-  assert.deepEqual(await visibleTitles(page), ['Projects', 'Garden', 'Seed catalogue']);
-  await view.assertClean();
-});
+    await page.setPrint(true);
+    assert.deepEqual(await printed(page), {
+      heading: 'Bookmarks', controls: false, filterLine: 'Filtered by \u201Cseed example\u201D: 1 match',
+      addresses: [['https://seeds.example/catalogue', 'https://seeds.example/catalogue']], addressShownTwice: false,
+    });
+    assert.deepEqual(await visibleTitles(page), filtered, 'the printout shows what the filter shows');
+
+    // Without the filter, the whole tree, every folder open with its open picture.
+    await page.setPrint(false);
+    await fill(page, FILTER, '');
+    await waitForFolder(page, 6, true);
+    const onScreen = await openFolders(page);
+    const screenTitles = await visibleTitles(page);
+    await page.setPrint(true);
+    const whole = await printed(page);
+    assert.equal(whole.heading, 'Bookmarks');
+    assert.equal(whole.controls, false);
+    assert.equal(whole.filterLine, null);
+    assert.equal(whole.addresses.length, 7, JSON.stringify(whole.addresses));
+    for (const [href, after] of whole.addresses) assert.equal(after, href, 'the full address follows the title');
+    assert.deepEqual(await page.evaluate(() => ({
+      blocks: [...document.querySelectorAll('div[id^="display"]')].every((d) => d.checkVisibility()),
+      pictures: [...document.querySelectorAll('img[id^="img"]')]
+        .every((img) => getComputedStyle(img).content.includes('folder2.gif')),
+    })), { blocks: true, pictures: true });
+    assert.equal((await visibleTitles(page)).length, 14, 'every entry is printed');
+
+    // Back on screen, the tree is as it was.
+    await page.setPrint(false);
+    assert.deepEqual(await openFolders(page), onScreen);
+    assert.deepEqual(await visibleTitles(page), screenTitles);
+    await view.assertClean();
+  });
