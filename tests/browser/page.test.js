@@ -78,6 +78,36 @@ for (const file of [sample('safari-1.html'), sample('chrome-2.html'), sample('fi
   });
 }
 
+// On a phone, upright and on its side, the part of the toolbar that stays in view takes at most
+// 12 % of the screen, filtering or not, and a whole row, not only its text, answers a tap.
+for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+  test(`a phone's screen of ${viewport.width}x${viewport.height}: a small toolbar, whole rows to tap`, async () => {
+    const view = await openPage(browser, sample('chrome-2.html'), { viewport });
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    const measure = () => page.evaluate(() => {
+      const root = document.documentElement;
+      window.scrollTo({ top: (root.scrollHeight - innerHeight) / 2, behavior: 'instant' });
+      const bar = document.getElementById('qm-bar').getBoundingClientRect();
+      const row = [...document.querySelectorAll('main a.qm-link')].find((a) => {
+        const box = a.getBoundingClientRect();
+        return box.top > bar.bottom + 10 && box.bottom < innerHeight - 10;
+      });
+      const box = row.getBoundingClientRect(), main = document.querySelector('main').getBoundingClientRect();
+      const hit = document.elementFromPoint(main.right - 4, (box.top + box.bottom) / 2);
+      return { share: bar.bottom / innerHeight, scrolled: root.scrollTop > 0, rowTapped: hit?.closest('a') === row };
+    });
+    for (const query of ['', 'com']) {
+      if (query) await fill(page, FILTER, query);
+      const seen = await measure();
+      assert.ok(seen.scrolled, 'the page scrolls');
+      assert.ok(seen.share <= 0.12, `the toolbar takes ${(seen.share * 100).toFixed(1)} % (filter "${query}")`);
+      assert.ok(seen.rowTapped, 'a tap at the right end of a row reaches its link');
+    }
+    await view.assertClean();
+  });
+}
+
 /** WCAG contrast ratio of two computed CSS colours "rgb(r, g, b)". */
 function contrast(a, b) {
   const luminance = (css) => {
