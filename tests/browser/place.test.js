@@ -101,3 +101,26 @@ for (const { what, file, query } of pages) {
     await view.assertClean();
   });
 }
+
+// On a phone's narrow screen long titles wrap, so a group coming near may turn out higher than
+// the lines it was given: a jump to the end of the expanded tree stays at the end all the same
+// (read at every frame for a second, once the first groups have come near).
+for (const { what, file } of pages.slice(1)) {
+  test(`${what}, a phone's width: a jump to the end stays there`, async () => {
+    const view = await openPage(browser, file, { viewport: { width: 390, height: 844 } });
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    await waitForEqual(page, 'every folder open', async () => (await openFolders(page)).unmarked.length === 0, true);
+    const left = await page.run(`return new Promise((done) => {
+      const root = document.documentElement, gaps = [];
+      window.scrollTo({ top: root.scrollHeight, behavior: 'instant' });
+      let frame = 0;
+      (function next() {
+        if (frame++ >= 2) gaps.push(Math.round(root.scrollHeight - window.innerHeight - window.scrollY));
+        if (frame < 62) requestAnimationFrame(next); else done(gaps);
+      })();
+    });`);
+    assert.ok(left.every((gap) => gap <= 1), `pixels left below the window, frame by frame: ${left.join(' ')}`);
+    await view.assertClean();
+  });
+}
