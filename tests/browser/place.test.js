@@ -124,3 +124,50 @@ for (const { what, file } of pages.slice(1)) {
     await view.assertClean();
   });
 }
+
+// Scrolling through the expanded tree: after a jump, no frame has a group on the screen whose
+// lines are not drawn (read at every frame until the tenth), and scrolling by 500 px down or
+// up moves the lines by exactly that, whether or not the engine anchors what it shows.
+for (const { what, file } of pages.slice(1)) {
+  test(`${what}: a jump draws its lines at once, and the lines move with the scrolling`, async () => {
+    const view = await openPage(browser, file);
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    await waitForEqual(page, 'every folder open', async () => (await openFolders(page)).unmarked.length === 0, true);
+    for (const share of [0.3, 0.8, 0.55, 0.95, 0.1]) {
+      const blank = await page.run(`return new Promise((done) => {
+        const root = document.documentElement, frames = [];
+        const undrawn = () => [...document.querySelectorAll('.qm-chunk.qm-far')].filter((g) => {
+          const box = g.getBoundingClientRect();
+          return box.height > 0 && box.bottom > 0 && box.top < window.innerHeight;
+        }).length;
+        window.scrollTo({ top: ${share} * (root.scrollHeight - window.innerHeight), behavior: 'instant' });
+        (function next() {
+          frames.push(undrawn());
+          if (frames.length < 10) requestAnimationFrame(next); else done(frames);
+        })();
+      });`);
+      // (The first reading is taken before any frame, right after the jump.)
+      assert.deepEqual(blank.slice(1), new Array(9).fill(0), `groups undrawn on screen after a jump to ${share}, frame by frame`);
+    }
+    for (const step of [500, 500, 500, -500, -500, -500]) {
+      const moved = await page.run(`return new Promise((done) => {
+        const line = [...document.querySelectorAll('main a[href]')].find((a) => {
+          const box = a.getBoundingClientRect();
+          return box.height > 0 && box.top > window.innerHeight / 2 && box.bottom < window.innerHeight;
+        });
+        const top = line.getBoundingClientRect().top;
+        window.scrollBy({ top: ${step}, behavior: 'instant' });
+        let frame = 0;
+        (function next() {
+          if (++frame < 10) requestAnimationFrame(next);
+          else done(Math.round(top - line.getBoundingClientRect().top));
+        })();
+      });`);
+      // (The window itself may scroll by less: an engine that anchors what it shows makes up
+      // for groups above the screen that come near at another height than they were given.)
+      assert.ok(Math.abs(moved - step) <= 1, `a line moved ${moved} px when scrolling by ${step} px`);
+    }
+    await view.assertClean();
+  });
+}
