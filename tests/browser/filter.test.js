@@ -160,7 +160,7 @@ test('a folder opened while filtering or after shows the entries the filter leav
 const looks = (page) => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('main a[href]')]
   .filter((a) => a.checkVisibility())
   .map((a) => {
-    const title = [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
+    const title = [...a.childNodes].filter((n) => !n.classList?.contains('qm-address')).map((n) => n.textContent).join('');
     const address = a.querySelector('.qm-address');
     return [title.trim(), {
       marked: [...a.querySelectorAll(':scope > mark')].map((m) => m.textContent),
@@ -186,6 +186,12 @@ test('the filter marks the words it found, shows an address that matched, and se
     'Projects': plain('1 of 5'), 'Kitchen': plain('1 of 1'),
     'Sourdough starter': { ...plain(), marked: ['starter'],
       address: { text: 'https://bread.example/sourdough', marked: ['bread.example/'] } },
+  });
+  // A word in the title and in the site: the site label is marked too.
+  await fill(page, FILTER, 'seed');
+  await waitForEqual(page, 'the site label', looks, {
+    'Projects': plain('1 of 5'), 'Garden': plain('1 of 3'),
+    'Seed catalogue': { ...plain(), marked: ['Seed'], address: { text: 'seeds.example', marked: ['seed'] } },
   });
   // Opened, a matching folder shows what it holds apart from the matches.
   await fill(page, FILTER, 'garden');

@@ -32,7 +32,7 @@ const onScreen = (page) => page.evaluate(() => {
     const box = a.getBoundingClientRect();
     if (box.height > 0 && box.bottom > edge && box.top < window.innerHeight) {
       // The title, without the address that the filter may show after it.
-      const text = [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
+      const text = [...a.childNodes].filter((n) => !n.classList?.contains('qm-address')).map((n) => n.textContent).join('');
       lines.push({ index, text, top: Math.round(box.top) });
     }
   });

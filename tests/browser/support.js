@@ -212,7 +212,7 @@ export function folderStates(page) {
 export function visibleTitles(page) {
   return readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
     .filter((a) => a.checkVisibility())
-    .map((a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('').trim()));
+    .map((a) => [...a.childNodes].filter((n) => !n.classList?.contains('qm-address')).map((n) => n.textContent).join('').trim()));
 }
 
 /** A selector for the anchor of folder n (its picture's parent). */
@@ -280,7 +280,7 @@ export const attributeOf = (page, selector, name) => page.evaluate(([selector, n
 /** The text of the tree's entries on screen, in page order. */
 export const shownEntries = (page) => readLaidOut(page, () => [...document.querySelectorAll('a[href]')]
   .filter((a) => a.checkVisibility())
-  .map((a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('')));
+  .map((a) => [...a.childNodes].filter((n) => !n.classList?.contains('qm-address')).map((n) => n.textContent).join('')));
 
 /**
  * The filter's rule read straight from the page's lines: an entry matches when each word of the
@@ -294,7 +294,7 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
   const fold = (text) => text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().replaceAll('ς', 'σ');
   const words = fold(query).split(/\s+/).filter(Boolean);
   // Without the address that the filter may show after a title.
-  const title = (a) => [...a.childNodes].filter((n) => n.className !== 'qm-address').map((n) => n.textContent).join('');
+  const title = (a) => [...a.childNodes].filter((n) => !n.classList?.contains('qm-address')).map((n) => n.textContent).join('');
   const anchors = [...document.querySelectorAll('a[href]')];
   const held = new Map();  // block (null: the top level) -> its entries in page order
   for (const a of anchors) {
