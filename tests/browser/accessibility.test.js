@@ -85,10 +85,11 @@ for (const { file, colorScheme } of audits) {
 /**
  * The tree as its attributes tell it, against a plain reading of the page's lines: every line
  * a treeitem at the level of the blocks around it plus one, numbered among the lines of its
- * block, each block a group, all in one tree.
+ * block, each block a group, all in one tree. With `shown`, the lines shown (while filtering)
+ * numbered among those their block shows.
  */
-const treeAsTold = (page) => page.evaluate(() => {
-  const lines = [...document.querySelectorAll('main a[href]')];
+const treeAsTold = (page, shown = false) => page.evaluate((shown) => {
+  const lines = [...document.querySelectorAll('main a[href]')].filter((a) => !shown || a.checkVisibility());
   const blockOf = (a) => a.parentElement.closest('div[id^="display"]');
   const siblings = new Map();
   for (const a of lines) {
@@ -111,15 +112,22 @@ const treeAsTold = (page) => page.evaluate(() => {
     outside: trees.length === 1 ? lines.filter((a) => !trees[0].contains(a)).length : lines.length,
     groups: [...document.querySelectorAll('div[id^="display"]')].every((b) => b.getAttribute('role') === 'group'),
   };
-});
+}, shown);
 
-for (const file of [handMade('nested.html'), sample('chrome-2.html'), sample('mozilla-1.html')]) {
+for (const [file, query] of [[handMade('nested.html'), 'seed'], [sample('chrome-2.html'), 'python'],
+  [sample('mozilla-1.html'), 'perl']]) {
   test(`${path.basename(file)}: every line is a treeitem with its level and place in its folder`, async () => {
     const view = await openPage(browser, file);
     const { page } = view;
     await clickButton(page, 'Expand all');
-    await waitForEqual(page, 'the tree as told', () => treeAsTold(page),
-      { wrong: [], trees: 1, outside: 0, groups: true });
+    const told = { wrong: [], trees: 1, outside: 0, groups: true };
+    await waitForEqual(page, 'the tree as told', () => treeAsTold(page), told);
+    // Filtering, each line shown is numbered among those its folder shows; cleared, as before.
+    await fill(page, FILTER, query);
+    await waitForEqual(page, 'the filtered tree as told', () => treeAsTold(page, true), told);
+    await fill(page, FILTER, '');
+    await clickButton(page, 'Expand all');
+    await waitForEqual(page, 'the tree as told again', () => treeAsTold(page), told);
     await view.assertClean();
   });
 }
