@@ -1,0 +1,97 @@
+// The browser's find in page on a large expanded tree, where the groups of lines far from the
+// screen are out of the layout: on generated pages of 20,000 links in the nested shapes, titles
+// from far groups near the start, the middle and the end are found, and the line found is
+// selected, drawn and stands whole between the toolbar and the bottom of the window.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before } from 'node:test';
+import { writeExport } from './bench/make_export.js';
+import {
+  clickButton, engine, folderStates, openFolders, openPage, startBrowser, test, waitFor, waitForEqual,
+} from './support.js';
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-find-'));
+process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+
+let browser;
+before(async () => { browser = await startBrowser(); });
+after(async () => { await browser?.close(); });
+
+// The page makes the far groups' lines findable a few hundred lines a frame after Expand all:
+// for 20,000 links that takes some seconds, more on a busy machine.
+const FINDABLE_MS = 30000;
+
+/**
+ * Links whose titles stand once in the tree's text, each the first such at or after a share of
+ * the tree's lines, in a group far from the screen: { index, title } with the index among the
+ * tree's anchors.
+ */
+const farTitles = (page, shares) => page.evaluate((shares) => {
+  const anchors = [...document.querySelectorAll('main a[href]')];
+  const text = document.querySelector('main').textContent;
+  const once = (s) => text.indexOf(s) === text.lastIndexOf(s);
+  return shares.map((share) => {
+    for (let i = Math.floor(share * anchors.length); i < anchors.length; i++) {
+      const a = anchors[i], title = a.textContent;
+      if (a.classList.contains('qm-link') && title.length >= 12 && a.closest('.qm-far') && once(title)) {
+        return { index: i, title };
+      }
+    }
+    return null;
+  });
+}, shares);
+
+/** Runs the browser's find for `title` from the top of the page; returns whether it found it. */
+const find = (page, title) => page.evaluate((title) => {
+  window.getSelection().removeAllRanges();
+  return window.find(title, true);
+}, title);
+
+/**
+ * Anchor `index` as the window shows it: the selection's text and whether it lies in the anchor,
+ * whether the anchor stands whole below the toolbar, and whether it is what the window draws
+ * there (the element at the middle of its line).
+ */
+const lineShown = (page, index) => page.evaluate((index) => {
+  const a = document.querySelectorAll('main a[href]')[index];
+  const selection = window.getSelection();
+  const box = a.getBoundingClientRect();
+  const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
+  const drawn = document.elementFromPoint(box.left + Math.min(40, box.width / 2), (box.top + box.bottom) / 2);
+  return {
+    selected: String(selection).trim() === a.textContent.trim() && a.contains(selection.focusNode),
+    inView: box.height > 0 && box.top >= edge - 0.5 && box.bottom <= window.innerHeight + 0.5,
+    drawn: !!drawn && a.contains(drawn),
+  };
+}, index);
+
+for (const shape of ['chrome', 'folder', 'deep']) {
+  const file = path.join(dir, `${shape}.html`);
+  writeExport(file, 20000, shape);
+  test(`20,000 links, ${shape} shape, expanded: the browser's find finds titles far from the screen`, async () => {
+    const view = await openPage(browser, file);
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    await waitForEqual(page, 'every folder open', async () => (await openFolders(page)).unmarked.length === 0
+      && (await folderStates(page)).every((s) => s.visible), true);
+    const targets = await farTitles(page, [0.05, 0.5, 0.95]);
+    assert.ok(targets.every((t) => t), `a title far from the screen at 5, 50 and 95 %: ${JSON.stringify(targets)}`);
+    for (const { index, title } of targets) {
+      const deadline = Date.now() + FINDABLE_MS;
+      while (!(await find(page, title))) {
+        assert.ok(Date.now() < deadline, `"${title}" (line ${index}) found within ${FINDABLE_MS} ms`);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      }
+      // Chromium's window.find() reaches the text of hidden="until-found" lines (the text of
+      // lines out of the layout it would not find), but neither selects nor shows it: it leaves
+      // the selection collapsed before them. Its find bar shows them (the beforematch event),
+      // which no driver reaches; so there the check ends at finding.
+      if (engine === 'chromium') continue;
+      await waitFor(page, `"${title}" (line ${index}) selected and shown`, () => lineShown(page, index),
+        (now) => now.selected && now.inView && now.drawn);
+    }
+    await view.assertClean();
+  });
+}
