@@ -1,7 +1,8 @@
 // The browser's find in page on a large expanded tree, where the groups of lines far from the
 // screen are out of the layout: on generated pages of 20,000 links in the nested shapes, titles
 // from far groups near the start, the middle and the end are found, and the line found is
-// selected, drawn and stands whole between the toolbar and the bottom of the window.
+// selected, drawn and stands whole between the toolbar and the bottom of the window; a folder
+// far from the screen that the page's address names comes near and into the window.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -67,6 +68,29 @@ const lineShown = (page, index) => page.evaluate((index) => {
   };
 }, index);
 
+/**
+ * The number of a folder about `share` down the tree's folders whose line stands in a group far
+ * from the screen, once the browser's find reaches that group's lines (they are
+ * hidden="until-found" and no element around them plain hidden); null while none does.
+ */
+const farFolder = (page, share) => page.evaluate((share) => {
+  const pictures = [...document.querySelectorAll('main a > img[id^="img"]')];
+  for (let k = Math.floor(share * pictures.length); k < pictures.length; k++) {
+    const lines = pictures[k].closest('.qm-lines[hidden]');
+    if (lines && lines.getAttribute('hidden') === 'until-found' && !lines.parentElement.closest('[hidden=""]')) {
+      return Number(pictures[k].id.slice(3));
+    }
+  }
+  return null;
+}, share);
+
+/** Folder n's line as the window shows it: in a group near the screen, laid out, in the window. */
+const folderShown = (page, n) => page.evaluate((n) => {
+  const a = document.getElementById(`img${n}`).parentElement;
+  const box = a.getBoundingClientRect();
+  return { near: !a.closest('.qm-far'), inWindow: box.height > 0 && box.bottom > 0 && box.top < window.innerHeight };
+}, n);
+
 for (const shape of ['chrome', 'folder', 'deep']) {
   const file = path.join(dir, `${shape}.html`);
   writeExport(file, 20000, shape);
@@ -91,6 +115,22 @@ for (const shape of ['chrome', 'folder', 'deep']) {
       if (engine === 'chromium') continue;
       await waitFor(page, `"${title}" (line ${index}) selected and shown`, () => lineShown(page, index),
         (now) => now.selected && now.inView && now.drawn);
+    }
+    // The page's address naming an element of such lines (a folder's picture) reveals them as
+    // the browser's find bar does (beforematch), the check Chromium can make of that: the
+    // folder's group comes near, and its line stands in the window. (Where exactly: the groups
+    // around it take their real heights after the jump; see the README.)
+    if (shape !== 'folder') {
+      const n = await waitFor(page, 'a folder far from the screen, findable', () => farFolder(page, 0.6), (n) => n !== null);
+      await page.evaluate((n) => {
+        document.documentElement.style.scrollBehavior = 'auto';
+        window.location.hash = `#img${n}`;
+      }, n);
+      await waitFor(page, `folder ${n} shown`, () => folderShown(page, n), (now) => now.near && now.inWindow);
+      await page.evaluate(() => {
+        window.history.replaceState(null, '', window.location.pathname);
+        document.documentElement.style.scrollBehavior = '';
+      });
     }
     await view.assertClean();
   });
