@@ -1,8 +1,10 @@
 // The browser's find in page on a large expanded tree, where the groups of lines far from the
 // screen are out of the layout: on generated pages of 20,000 links in the nested shapes, titles
-// from far groups near the start, the middle and the end are found, and the line found is
-// selected, drawn and stands whole between the toolbar and the bottom of the window; a folder
-// far from the screen that the page's address names comes near and into the window.
+// from far groups near the start, the middle and the end are found, and a folder far from the
+// screen that is revealed as the browser's find bar reveals a match comes near and into the
+// window. In Chromium only: there the page keeps far lines findable (hidden="until-found"); in
+// Firefox and WebKit that would cost every closing of a block beyond its time (see FIND_FAR in
+// the template), and their find reaches only the lines near the screen.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -13,11 +15,14 @@ import {
   clickButton, engine, folderStates, openFolders, openPage, startBrowser, test, waitFor, waitForEqual,
 } from './support.js';
 
+const skip = engine === 'chromium' ? false
+  : 'the page keeps far lines findable in Chromium only (FIND_FAR in the template)';
+
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-find-'));
 process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
 
 let browser;
-before(async () => { browser = await startBrowser(); });
+before(async () => { if (!skip) browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
 // The page makes the far groups' lines findable a few hundred lines a frame after Expand all:
@@ -51,24 +56,6 @@ const find = (page, title) => page.evaluate((title) => {
 }, title);
 
 /**
- * Anchor `index` as the window shows it: the selection's text and whether it lies in the anchor,
- * whether the anchor stands whole below the toolbar, and whether it is what the window draws
- * there (the element at the middle of its line).
- */
-const lineShown = (page, index) => page.evaluate((index) => {
-  const a = document.querySelectorAll('main a[href]')[index];
-  const selection = window.getSelection();
-  const box = a.getBoundingClientRect();
-  const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
-  const drawn = document.elementFromPoint(box.left + Math.min(40, box.width / 2), (box.top + box.bottom) / 2);
-  return {
-    selected: String(selection).trim() === a.textContent.trim() && a.contains(selection.focusNode),
-    inView: box.height > 0 && box.top >= edge - 0.5 && box.bottom <= window.innerHeight + 0.5,
-    drawn: !!drawn && a.contains(drawn),
-  };
-}, index);
-
-/**
  * The number of a folder about `share` down the tree's folders whose line stands in a group far
  * from the screen, once the browser's find reaches that group's lines (they are
  * hidden="until-found" and no element around them plain hidden); null while none does.
@@ -93,8 +80,8 @@ const folderShown = (page, n) => page.evaluate((n) => {
 
 for (const shape of ['chrome', 'folder', 'deep']) {
   const file = path.join(dir, `${shape}.html`);
-  writeExport(file, 20000, shape);
-  test(`20,000 links, ${shape} shape, expanded: the browser's find finds titles far from the screen`, async () => {
+  if (!skip) writeExport(file, 20000, shape);
+  test(`20,000 links, ${shape} shape, expanded: the browser's find finds titles far from the screen`, { skip }, async () => {
     const view = await openPage(browser, file);
     const { page } = view;
     await clickButton(page, 'Expand all');
@@ -102,24 +89,11 @@ for (const shape of ['chrome', 'folder', 'deep']) {
       && (await folderStates(page)).every((s) => s.visible), true);
     const targets = await farTitles(page, [0.05, 0.5, 0.95]);
     assert.ok(targets.every((t) => t), `a title far from the screen at 5, 50 and 95 %: ${JSON.stringify(targets)}`);
-    for (const { index, title } of targets) {
-      const deadline = Date.now() + FINDABLE_MS;
-      while (!(await find(page, title))) {
-        assert.ok(Date.now() < deadline, `"${title}" (line ${index}) found within ${FINDABLE_MS} ms`);
-        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
-      }
-      // Chromium's window.find() reaches the text of hidden="until-found" lines (the text of
-      // lines out of the layout it would not find), but neither selects nor shows it: it leaves
-      // the selection collapsed before them. Its find bar shows them (the beforematch event),
-      // which no driver reaches; so there the check ends at finding.
-      if (engine === 'chromium') continue;
-      await waitFor(page, `"${title}" (line ${index}) selected and shown`, () => lineShown(page, index),
-        (now) => now.selected && now.inView && now.drawn);
-    }
     // The page's address naming an element of such lines (a folder's picture) reveals them as
-    // the browser's find bar does (beforematch), the check Chromium can make of that: the
-    // folder's group comes near, and its line stands in the window. (Where exactly: the groups
-    // around it take their real heights after the jump; see the README.)
+    // the browser's find bar does (beforematch): the folder's group comes near, and its line
+    // stands in the window. (Before window.find(), after whose collapsed selection Chromium
+    // reveals the element but no longer scrolls to it. The jump is instant, as the page's own
+    // are: a smooth scroll's end is fixed before the groups it passes take their real heights.)
     if (shape !== 'folder') {
       const n = await waitFor(page, 'a folder far from the screen, findable', () => farFolder(page, 0.6), (n) => n !== null);
       await page.evaluate((n) => {
@@ -131,6 +105,17 @@ for (const shape of ['chrome', 'folder', 'deep']) {
         window.history.replaceState(null, '', window.location.pathname);
         document.documentElement.style.scrollBehavior = '';
       });
+    }
+    // Chromium's window.find() reaches the text of hidden="until-found" lines (the text of lines
+    // out of the layout it would not find) but neither selects nor shows it: it leaves the
+    // selection collapsed before them. Its find bar shows them, by the beforematch event, which
+    // no driver reaches: the check of that is the jump above.
+    for (const { index, title } of targets) {
+      const deadline = Date.now() + FINDABLE_MS;
+      while (!(await find(page, title))) {
+        assert.ok(Date.now() < deadline, `"${title}" (line ${index}) found within ${FINDABLE_MS} ms`);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      }
     }
     await view.assertClean();
   });
