@@ -23,12 +23,15 @@ after(async () => { await browser?.close(); });
 /**
  * What the window shows of the tree, as drawn (no group laid out for the reading): the bottom
  * of the toolbar, and the lines between it and the bottom of the window, each with its index
- * among the tree's anchors, its title and the top of its box.
+ * among the tree's anchors, its title and the top of its box. Lines out of the layout are left
+ * out first: those of a group far from the screen may be hidden="until-found", whose boxes
+ * Chromium makes up when asked where they stand (each time at the cost of laying them out).
  */
 const onScreen = (page) => page.evaluate(() => {
   const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
   const lines = [];
   document.querySelectorAll('main a[href]').forEach((a, index) => {
+    if (!a.checkVisibility()) return;
     const box = a.getBoundingClientRect();
     if (box.height > 0 && box.bottom > edge && box.top < window.innerHeight) {
       // The title, without the address that the filter may show after it.

@@ -154,13 +154,13 @@ export function waitForEqual(page, what, read, expected) {
 
 /**
  * A large tree lays out only the groups of lines near the screen: in a group far from it
- * (qm-far) every line is out of the layout, so that checkVisibility() there says nothing of
- * what the tree shows. The readings below put this style in for the moment they read, which
+ * (qm-far) every line is out of the layout (hidden, or hidden="until-found"), so that
+ * checkVisibility() there says nothing of what the tree shows. The readings below put this style in for the moment they read, which
  * lays such a group out as if it were near; what then shows inside it (the lines the filter
  * leaves, the blocks that are open) goes by the page's own marks.
  */
 const LAY_OUT_FAR = `main .qm-chunk.qm-far { height: auto !important; }
-main .qm-chunk.qm-far > .qm-lines { display: block !important; }`;
+main .qm-chunk.qm-far > .qm-lines { display: block !important; content-visibility: visible !important; }`;
 
 /**
  * Runs read() in the page with every group laid out (LAY_OUT_FAR), in one script, so that the
