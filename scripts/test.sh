@@ -164,6 +164,13 @@ for processor in arm64 s390x i686; do
     -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$processor-linux.cmake" -DQUILLMAP_BENCH=OFF \
     "${strict[@]}"
   cmake --build "build-$processor"
+  # i686 programs run natively, which needs a kernel that runs 32-bit x86 programs (under
+  # qemu-i386 the threaded tests take far too long): on a kernel without, they are built only.
+  if [ "$processor" = i686 ] && ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    echo "i686: this kernel runs no 32-bit x86 programs; the tests are built, not run (1 skipped)"
+    skipped=$((skipped + 1))
+    continue
+  fi
   run_ctest "build-$processor"
 done
 
