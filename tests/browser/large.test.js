@@ -117,7 +117,9 @@ const heights = async (page) => {
   }));
   const { real, open } = await readLaidOut(page, () => ({
     real: document.documentElement.scrollHeight,
-    open: [...document.querySelectorAll('div[id^="display"]')].filter((block) => block.checkVisibility()).length,
+    // (A closed block may be laid out with nothing inside it: hidden="until-found".)
+    open: [...document.querySelectorAll('div[id^="display"]')]
+      .filter((block) => block.checkVisibility() && getComputedStyle(block).contentVisibility !== 'hidden').length,
   }));
   return { given, real, line, open };
 };

@@ -195,8 +195,10 @@ export function folderStates(page) {
       states.push({
         n: Number(m[1].replace('display', '')),
         title: a.textContent.trim(),
-        shown: block.style.display !== 'none',
-        visible: block.checkVisibility(),
+        // (A closed block may be hidden="until-found" rather than display: none: laid out, with
+        // nothing inside it.)
+        shown: block.style.display !== 'none' && !block.hasAttribute('hidden'),
+        visible: block.checkVisibility() && getComputedStyle(block).contentVisibility !== 'hidden',
         picture: img.getAttribute('src'),
         expanded: a.getAttribute('aria-expanded'),
       });
