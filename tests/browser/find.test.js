@@ -12,7 +12,8 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { writeExport } from './bench/make_export.js';
 import {
-  clickButton, engine, folderStates, openFolders, openPage, startBrowser, test, waitFor, waitForEqual,
+  clickButton, engine, expectTree, FILTER, fill, folderStates, openFolders, openPage, sample, startBrowser, test,
+  waitFor, waitForEqual,
 } from './support.js';
 
 const skip = engine === 'chromium' ? false
@@ -117,6 +118,67 @@ for (const shape of ['chrome', 'folder', 'deep']) {
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
       }
     }
+    await view.assertClean();
+  });
+}
+
+/**
+ * A link and a folder in closed folders, each at least two folders down, whose titles stand once
+ * in the tree's text (about `share` down the tree's lines): { link, folder, around } with the
+ * folder's number and the numbers of the folders around it, outermost first.
+ */
+const deepInClosed = (page, share) => page.evaluate((share) => {
+  const text = document.querySelector('main').textContent;
+  const once = (s) => s.length >= 8 && text.indexOf(s) === text.lastIndexOf(s);
+  const around = (a) => {
+    const numbers = [];
+    for (let b = a.closest('div[id^="display"]'); b; b = b.parentElement.closest('div[id^="display"]')) {
+      numbers.unshift(Number(b.id.slice('display'.length)));
+    }
+    return numbers;
+  };
+  const anchors = [...document.querySelectorAll('main a[href]')];
+  const from = Math.floor(share * anchors.length);
+  const pick = (keep) => anchors.slice(from).concat(anchors.slice(0, from))
+    .find((a) => keep(a) && around(a).length >= 2 && once(a.textContent));
+  const link = pick((a) => a.classList.contains('qm-link'));
+  const folder = pick((a) => a.classList.contains('qm-folder'));
+  return link && folder && {
+    link: link.textContent,
+    folder: Number(folder.querySelector('img').id.slice(3)),
+    around: around(folder),
+  };
+}, share);
+
+const deepFile = path.join(dir, 'deep-closed.html');
+if (!skip) writeExport(deepFile, 20000, 'deep');
+for (const [name, file, share] of [['firefox-1.html', sample('firefox-1.html'), 0], ['20,000 links, deep shape', deepFile, 0.6]]) {
+  test(`${name}, folders closed: the browser's find reaches the links inside them, and opens the folders around a match`, { skip }, async () => {
+    const view = await openPage(browser, file);
+    const { page } = view;
+    assert.deepEqual((await openFolders(page)).shown, [], 'every folder starts closed');
+    const target = await deepInClosed(page, share);
+    assert.ok(target, 'a link and a folder two folders down');
+    assert.ok(await find(page, target.link), `"${target.link}" found in its closed folders`);
+    // Revealed as the find bar reveals a match (see above): the folders around it open, as if
+    // clicked, and no other; its line comes into the window.
+    await page.evaluate((n) => {
+      document.documentElement.style.scrollBehavior = 'auto';
+      window.location.hash = `#img${n}`;
+    }, target.folder);
+    await waitForEqual(page, 'the folders around the match open', () => openFolders(page), expectTree(target.around));
+    await waitFor(page, `folder ${target.folder} shown`, () => folderShown(page, target.folder), (now) => now.near && now.inWindow);
+    await page.evaluate(() => {
+      window.history.replaceState(null, '', window.location.pathname);
+      document.documentElement.style.scrollBehavior = '';
+    });
+    // While filtering, what a closed folder holds is not searched (the filter's marks there are
+    // brought up to date only when it opens).
+    // (Not the whole title, which the browser would find in the filter box.)
+    await fill(page, FILTER, target.link.slice(0, -1));
+    await waitFor(page, 'the link found by the filter', () => find(page, target.link), (found) => found);
+    await clickButton(page, 'Collapse all');
+    assert.equal(await find(page, target.link), false, 'a link in a closed folder while filtering');
     await view.assertClean();
   });
 }
