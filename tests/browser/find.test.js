@@ -2,9 +2,11 @@
 // screen are out of the layout: on generated pages of 20,000 links in the nested shapes, titles
 // from far groups near the start, the middle and the end are found, and a folder far from the
 // screen that is revealed as the browser's find bar reveals a match comes near and into the
-// window. In Chromium only: there the page keeps far lines findable (hidden="until-found"); in
-// Firefox and WebKit that would cost every closing of a block beyond its time (see FIND_FAR in
-// the template), and their find reaches only the lines near the screen.
+// window; in a tree of closed folders, a real export and 20,000 links, a link two folders down is
+// found, and the folders around a match open as the find bar shows it. In Chromium only: there
+// the page keeps far lines and closed blocks findable (hidden="until-found"); in Firefox and
+// WebKit that would cost every closing of a block beyond its time (see FIND_FAR in the
+// template), and their find reaches only the lines near the screen.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
