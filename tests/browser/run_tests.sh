@@ -59,7 +59,9 @@ status=0
 for engine in $engines; do
   echo "# browser tests in $engine"
   start=$(date +%s)
-  QUILLMAP_ENGINE=$engine node --test --test-timeout=120000 "$@" || status=1
+  # A file that hangs fails after ten minutes. (Files of several 20,000-link tests take one or
+  # two minutes, more on a busy machine; every wait inside a test has a limit of its own.)
+  QUILLMAP_ENGINE=$engine node --test --test-timeout=600000 "$@" || status=1
   echo "# browser tests in $engine: $(($(date +%s) - start)) s"
 done
 exit $status
