@@ -81,6 +81,24 @@ const folderShown = (page, n) => page.evaluate((n) => {
   return { near: !a.closest('.qm-far'), inWindow: box.height > 0 && box.bottom > 0 && box.top < window.innerHeight };
 }, n);
 
+/**
+ * Reveals folder n's line as the browser's find bar reveals a match (beforematch), by the page's
+ * address naming its picture, and waits until the line is near and in the window; then forgets
+ * the address. The jump is instant, as the page's own are: a smooth scroll's end is fixed before
+ * the groups it passes take their real heights.
+ */
+async function revealAsFind(page, n) {
+  await page.evaluate((n) => {
+    document.documentElement.style.scrollBehavior = 'auto';
+    window.location.hash = `#img${n}`;
+  }, n);
+  await waitFor(page, `folder ${n} shown`, () => folderShown(page, n), (now) => now.near && now.inWindow);
+  await page.evaluate(() => {
+    window.history.replaceState(null, '', window.location.pathname);
+    document.documentElement.style.scrollBehavior = '';
+  });
+}
+
 for (const shape of ['chrome', 'folder', 'deep']) {
   const file = path.join(dir, `${shape}.html`);
   if (!skip) writeExport(file, 20000, shape);
@@ -92,22 +110,12 @@ for (const shape of ['chrome', 'folder', 'deep']) {
       && (await folderStates(page)).every((s) => s.visible), true);
     const targets = await farTitles(page, [0.05, 0.5, 0.95]);
     assert.ok(targets.every((t) => t), `a title far from the screen at 5, 50 and 95 %: ${JSON.stringify(targets)}`);
-    // The page's address naming an element of such lines (a folder's picture) reveals them as
-    // the browser's find bar does (beforematch): the folder's group comes near, and its line
-    // stands in the window. (Before window.find(), after whose collapsed selection Chromium
-    // reveals the element but no longer scrolls to it. The jump is instant, as the page's own
-    // are: a smooth scroll's end is fixed before the groups it passes take their real heights.)
+    // A folder's line in such lines, revealed as the find bar reveals a match: its group comes
+    // near, and its line stands in the window. (Before window.find(), after whose collapsed
+    // selection Chromium reveals the element but no longer scrolls to it.)
     if (shape !== 'folder') {
       const n = await waitFor(page, 'a folder far from the screen, findable', () => farFolder(page, 0.6), (n) => n !== null);
-      await page.evaluate((n) => {
-        document.documentElement.style.scrollBehavior = 'auto';
-        window.location.hash = `#img${n}`;
-      }, n);
-      await waitFor(page, `folder ${n} shown`, () => folderShown(page, n), (now) => now.near && now.inWindow);
-      await page.evaluate(() => {
-        window.history.replaceState(null, '', window.location.pathname);
-        document.documentElement.style.scrollBehavior = '';
-      });
+      await revealAsFind(page, n);
     }
     // Chromium's window.find() reaches the text of hidden="until-found" lines (the text of lines
     // out of the layout it would not find) but neither selects nor shows it: it leaves the
@@ -162,18 +170,10 @@ for (const [name, file, share] of [['firefox-1.html', sample('firefox-1.html'), 
     const target = await deepInClosed(page, share);
     assert.ok(target, 'a link and a folder two folders down');
     assert.ok(await find(page, target.link), `"${target.link}" found in its closed folders`);
-    // Revealed as the find bar reveals a match (see above): the folders around it open, as if
-    // clicked, and no other; its line comes into the window.
-    await page.evaluate((n) => {
-      document.documentElement.style.scrollBehavior = 'auto';
-      window.location.hash = `#img${n}`;
-    }, target.folder);
+    // Revealed as the find bar reveals a match: its line comes into the window, and the
+    // folders around it open, as if clicked, and no other.
+    await revealAsFind(page, target.folder);
     await waitForEqual(page, 'the folders around the match open', () => openFolders(page), expectTree(target.around));
-    await waitFor(page, `folder ${target.folder} shown`, () => folderShown(page, target.folder), (now) => now.near && now.inWindow);
-    await page.evaluate(() => {
-      window.history.replaceState(null, '', window.location.pathname);
-      document.documentElement.style.scrollBehavior = '';
-    });
     // While filtering, what a closed folder holds is not searched (the filter's marks there are
     // brought up to date only when it opens).
     // (Not the whole title, which the browser would find in the filter box.)
