@@ -1,0 +1,138 @@
+// The tree's keyboard and focus, as the tree pattern has them. The tree is one tab stop, the
+// entry `current` (a roving tabindex). Up and Down go from line to line as shown, Home and End to
+// the first and the last; Right opens a folder or enters it, Left closes it or goes to the folder
+// around the line; Space opens and closes a folder (Enter too, and Enter follows a link, as
+// anchors do). In a large tree the lines around the focused one stay near.
+import { opened, toggle } from "./folders.js";
+import { hiding } from "./filter.js";
+import { bringNear, far, nearNow, screens } from "./groups.js";
+import { closedAround as closedIn, nextShown as nextIn } from "./model/structure.js";
+import { restorePlace, scrollInstantly } from "./place.js";
+import { bar } from "./toolbar.js";
+import { anchors, entryOf, folderEntry, folderOf, groupAround, groupOf, groups, inside, large, parentOf } from "./tree.js";
+
+export let current = 0;    // the entry that is the tree's tab stop
+let focusKept = new Set(); // the groups near the focused line (focusNear)
+
+// The keys, the tab stop and the lines near the focus, on the tree's element.
+export function watchKeys(tree) {
+  tree.addEventListener("keydown", treeKey);
+  // The focused line becomes the tab stop; reached from the keyboard, it shows whole.
+  tree.addEventListener("focusin", (e) => {
+    const i = entryOf(e.target);
+    if (i < 0) return;
+    setCurrent(i);
+    if (e.target.matches(":focus-visible")) showLine(i);
+  });
+  if (!large) return;
+  tree.addEventListener("focusin", focusNear);
+  tree.addEventListener("focusout", (e) => {
+    if (!tree.contains(e.relatedTarget)) focusKept = new Set();
+  });
+}
+
+const closedAround = (i) => closedIn({ parentOf, folderEntry }, opened, i);
+const nextShown = (i, step) => nextIn({ parentOf, folderEntry, inside }, opened, hiding, i, step);
+
+// Whether entry i shows: the filter leaves it and every folder around it is open.
+function isShown(i) {
+  return !(hiding && hiding[i]) && closedAround(i) < 0;
+}
+
+function treeKey(e) {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  const i = entryOf(e.target);
+  let j = -1;
+  if (i < 0) return;
+  const f = folderOf[i], p = parentOf[i];
+  if (e.key == "ArrowDown") j = nextShown(i, 1);
+  else if (e.key == "ArrowUp") j = nextShown(i, -1);
+  else if (e.key == "Home") j = nextShown(-1, 1);
+  else if (e.key == "End") j = nextShown(anchors.length, -1);
+  else if (e.key == "ArrowRight") {
+    if (f >= 0 && !opened[f]) toggle(f);
+    else if (f >= 0 && (j = nextShown(i, 1)) >= 0 && parentOf[j] != f) j = -1;
+  } else if (e.key == "ArrowLeft") {
+    if (f >= 0 && opened[f]) toggle(f);
+    else if (p >= 0) j = folderEntry[p];
+  } else if (e.key == " ") {
+    if (f >= 0) toggle(f);
+  } else return;
+  e.preventDefault();
+  if (j >= 0) {
+    setCurrent(j);
+    anchors[j].focus({ preventScroll: true });
+    showLine(j);
+  }
+}
+
+// Moves the tree's tab stop to entry i, its line laid out.
+function setCurrent(i) {
+  if (large) bringNear(groupOf[i]);
+  if (i == current) return;
+  anchors[current].tabIndex = -1;
+  current = i;
+  anchors[i].tabIndex = 0;
+}
+
+// After a change, the tab stop moves off a line that is no longer shown: to the closed folder
+// around it, or to the first line shown.
+export function keepTabStopShown() {
+  if (isShown(current)) return;
+  const c = closedAround(current);
+  setCurrent(c >= 0 && isShown(folderEntry[c]) ? folderEntry[c] : Math.max(nextShown(-1, 1), 0));
+}
+
+// Scrolls the window as little as brings the whole line of entry i between the toolbar and
+// the bottom, and keeps it there while the groups around it come near (restorePlace).
+function showLine(i) {
+  const box = anchors[i].getBoundingClientRect(), top = bar ? bar.getBoundingClientRect().bottom : 0;
+  let by = 0;
+  // (In whole pixels, those the window scrolls by, with one to spare: the line stays in when
+  // the lines around it move by a fraction of one.)
+  if (box.top < top) by = Math.floor(box.top - top) - 1;
+  else if (box.bottom > window.innerHeight) by = Math.ceil(Math.min(box.bottom - window.innerHeight, box.top - top)) + 1;
+  if (by) scrollInstantly(window.scrollY + by);
+  restorePlace({ entry: i, top: box.top - by });
+}
+
+// The lines around the focused one come near at once and stay near while it has the focus,
+// however far the window lags behind (it scrolls smoothly), so that Tab and Shift+Tab go on
+// line by line: a screen of the lines shown before it and after it, in page order (entries
+// are numbered in page order).
+function focusNear(e) {
+  focusKept = new Set();
+  const i = entryOf(e.target);
+  if (i < 0) return;
+  for (let j = i + 1, k = screens(1); j < anchors.length && k > 0; j++) {
+    const c = closedAround(j);
+    if (c >= 0) j = inside[c] - 1;  // on after its block
+    else if (!(hiding && hiding[j])) {
+      nearGroup(groupOf[j]);
+      k--;
+    }
+  }
+  for (let j = i - 1, k = screens(1); j >= 0 && k > 0; j--) {
+    const c = closedAround(j);
+    if (c >= 0) j = folderEntry[c] + 1;  // on with its folder's own line
+    else if (!(hiding && hiding[j])) {
+      nearGroup(groupOf[j]);
+      k--;
+    }
+  }
+}
+
+// Brings group g near, with every group around it, and keeps them near.
+function nearGroup(g) {
+  if (focusKept.has(g)) return;
+  focusKept.add(g);
+  const up = groupAround(g);
+  if (up >= 0) nearGroup(up);
+  if (far[g]) nearNow(g);
+}
+
+// Whether group g stays near whatever its distance: it holds the focus or lines around it, or
+// the tree's tab stop.
+export function kept(g, focused) {
+  return focusKept.has(g) || groups[g].contains(focused) || groups[g].contains(anchors[current]);
+}
