@@ -13,10 +13,11 @@
 #   share/doc/quillmap/      copyright (Debian's machine-readable form), changelog.gz
 # Windows (a .zip): everything side by side in one folder, with readme.txt and LICENSE.txt.
 
+# The template is assembled by the build (data/CMakeLists.txt); the pictures are copied there.
 set(quillmap_data_files
-  ${PROJECT_SOURCE_DIR}/data/source_normal.htm
-  ${PROJECT_SOURCE_DIR}/data/folder1.gif
-  ${PROJECT_SOURCE_DIR}/data/folder2.gif)
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/source_normal.htm
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/folder1.gif
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/folder2.gif)
 
 if(WIN32)
   install(TARGETS quillmapgen quillmap RUNTIME DESTINATION .)

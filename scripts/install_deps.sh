@@ -3,13 +3,15 @@
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
+  esbuild python3                   # the page template: its script bundled, the page assembled
+)
 test_packages=(
   libgtest-dev googletest           # GoogleTest: linked natively, compiled for Windows
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine64 wine                       # runs the Windows build and its tests (wine: wineboot, wineserver)
   xvfb openbox xdotool x11-utils wmctrl imagemagick  # a real display, window manager, tools
-  python3 python3-xlib tesseract-ocr  # the end-to-end driver, its drag source, reading boxes
+  python3-xlib tesseract-ocr        # the end-to-end driver's drag source, reading boxes
   weston xwayland qt6-wayland       # Wayland sessions with XWayland, and Qt's Wayland plugin
   python3-gi gir1.2-gtk-3.0         # a Wayland drag source (GTK) for drops on the Wayland window
   icoutils                          # reads the Windows program's resources
@@ -29,7 +31,7 @@ case "${1:-test}" in
   run) packages=("${build_packages[@]}") ;;
   test)
     packages=("${build_packages[@]}" "${test_packages[@]}")
-    # Node.js runs the page's tests; Debian's is taken only when the machine has none.
+    # Node.js runs the page's tests and ESLint; Debian's is taken only when the machine has none.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
       packages+=(nodejs npm)
     fi

@@ -5,7 +5,7 @@ processor or under Wine) and with the reference library (the native Linux build)
 that both give the same page, byte for byte.
 
     pages_match_reference.py --reference-lib build/bin/libquillcore.so \
-        --template data/source_normal.htm --samples tests/data/samples \
+        --template build-s390x/bin/source_normal.htm --samples tests/data/samples \
         -- qemu-s390x -L /usr/s390x-linux-gnu build-s390x/bin/convert_file
 
 The command is given IN PAGE TEMPLATE. Ends with "N passed, N failed"; exit status 1 when any

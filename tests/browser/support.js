@@ -16,10 +16,11 @@ import { ENGINES, launch } from './engines.js';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
 
-// CTest passes these; the defaults fit a build in build/ of this checkout.
+// CTest passes these; the defaults fit a build in build/ of this checkout (whose bin folder holds
+// the template the build assembles, and the pictures).
 export const settings = {
   library: process.env.QUILLMAP_LIBRARY || path.join(repo, 'build', 'bin', 'libquillcore.so'),
-  dataDir: process.env.QUILLMAP_DATA_DIR || path.join(repo, 'data'),
+  dataDir: process.env.QUILLMAP_DATA_DIR || path.join(repo, 'build', 'bin'),
   samplesDir: process.env.QUILLMAP_SAMPLES_DIR || path.join(repo, 'tests', 'data', 'samples'),
   python: process.env.QUILLMAP_PYTHON || 'python3',
 };
