@@ -83,7 +83,7 @@ const callSource = (fn, arg) => `return (${fn})(${arg === undefined ? '' : JSON.
 export async function launch(engine, profileDir) {
   if (engine === 'chromium') return launchChromium(profileDir);
   if (engine === 'firefox') return launchFirefox(profileDir);
-  if (engine === 'webkit') return launchWebKit(profileDir);
+  if (engine === 'webkit') return launchWebKit();
   throw new Error(`unknown engine ${engine} (one of ${ENGINES.join(', ')})`);
 }
 
@@ -268,7 +268,7 @@ async function display() {
   return ownDisplay;
 }
 
-async function launchWebKit(profileDir) {
+async function launchWebKit() {
   const { Builder, By, Key } = await import('selenium-webdriver');
   const { port: trapPort, seen } = await networkTrap();
   const screen = await display();
