@@ -99,10 +99,18 @@ def png_size(path):
     return struct.unpack(">II", data[16:24])
 
 
-def check_linux_tree(prefix, listed=None):
+def built_data_dir(package):
+    """The bin folder of the build that made a package: CPack writes it into that build's
+    packages/ folder, and the bin folder holds the template (assembled by the build) and the
+    pictures that the package must hold."""
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(package))), "bin")
+
+
+def check_linux_tree(prefix, data_dir, listed=None):
     """The files of a Linux install under `prefix`: all there with their modes, the data equal
-    to the sources, the icons at their sizes. `listed`, when given, is the set of paths the
-    install recorded (an install manifest, dpkg -L): it must hold exactly these files."""
+    to the build's (the template and pictures in its bin folder, `data_dir`), the icons at their
+    sizes. `listed`, when given, is the set of paths the install recorded (an install manifest,
+    dpkg -L): it must hold exactly these files."""
     problems = []
     expected = {os.path.join(prefix, path) for path, _ in LINUX_FILES}
     for path, executable in LINUX_FILES:
@@ -117,8 +125,8 @@ def check_linux_tree(prefix, listed=None):
         problems.append("%s is no link to ../lib/quillmap/quillmap" % command)
     for name in DATA_FILES:
         full = os.path.join(prefix, "share/quillmap", name)
-        if os.path.isfile(full) and read(full) != read(os.path.join(REPO, "data", name)):
-            problems.append("%s differs from data/%s" % (full, name))
+        if os.path.isfile(full) and read(full) != read(os.path.join(data_dir, name)):
+            problems.append("%s differs from %s" % (full, os.path.join(data_dir, name)))
     for n in ICON_SIZES:
         full = os.path.join(prefix, "share/icons/hicolor/%dx%d/apps/quillmapgen.png" % (n, n))
         if os.path.isfile(full) and png_size(full) != (n, n):

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-from common import Checks, Failure, check_command, check_desktop_entry, check_linux_tree, \
-    check_no_fixture, desktop_entry, e2e, exec_command, read, run
+from common import Checks, Failure, built_data_dir, check_command, check_desktop_entry, \
+    check_linux_tree, check_no_fixture, desktop_entry, e2e, exec_command, read, run
 
 PACKAGE = "quillmap"
 PREFIX = "/usr"
@@ -119,8 +119,11 @@ def check_depends(deb, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--deb", required=True)
+    parser.add_argument("--data-dir", help="the folder of the template and pictures the package "
+                        "must hold (default: the bin folder of the build that made it)")
     args = parser.parse_args()
     deb = os.path.abspath(args.deb)
+    built_data = os.path.abspath(args.data_dir or built_data_dir(deb))
 
     checks = Checks()
     if not os.path.isfile(deb):
@@ -159,7 +162,7 @@ def main():
         listed = [p for p in listed if p.strip()]
         files = [p for p in listed if not os.path.isdir(p)]
         checks.run("dpkg -L lists the installed files; modes, data and icon sizes",
-                   lambda: check_linux_tree(PREFIX, set(listed)))
+                   lambda: check_linux_tree(PREFIX, built_data, set(listed)))
 
         launcher = PREFIX + "/bin/quillmapgen"
         data_dir = PREFIX + "/share/quillmap"

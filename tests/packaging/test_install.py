@@ -36,7 +36,7 @@ def main():
             with open(os.path.join(build, "install_manifest.txt"), encoding="utf-8") as f:
                 return {line.rstrip("\n") for line in f if line.strip()}
         checks.run("the installed files, their modes, data and icon sizes",
-                   lambda: check_linux_tree(prefix, manifest()))
+                   lambda: check_linux_tree(prefix, os.path.join(build, "bin"), manifest()))
         checks.run("no test fixture is installed", lambda: check_no_fixture(
             {path: read(path) for path in manifest() if os.path.isfile(path)}))
 

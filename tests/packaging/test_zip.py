@@ -20,8 +20,8 @@ import sys
 import tempfile
 import zipfile
 
-from common import DATA_FILES, E2E_SCENARIOS, REPO, RUN_E2E, Checks, Failure, check_command, \
-    check_no_fixture, read, run
+from common import DATA_FILES, E2E_SCENARIOS, REPO, RUN_E2E, Checks, Failure, built_data_dir, \
+    check_command, check_no_fixture, read, run
 
 WINE_DIR = "/usr/lib/wine"
 PROGRAMS = ("quillmapgen.exe", "quillmap.exe", "quillcore.dll")
@@ -46,14 +46,13 @@ def members(path):
         return top, {n.split("/", 1)[1]: z.read(n) for n in names}
 
 
-def check_contents(path):
+def check_contents(path, data_dir):
     top, files = members(path)
     if set(files) != EXPECTED:
         raise Failure("%s holds %s, not %s" % (top, sorted(files), sorted(EXPECTED)))
     for name in DATA_FILES:
-        with open(os.path.join(REPO, "data", name), "rb") as f:
-            if files[name] != f.read():
-                raise Failure("%s differs from data/%s" % (name, name))
+        if files[name] != read(os.path.join(data_dir, name)):
+            raise Failure("%s differs from %s" % (name, os.path.join(data_dir, name)))
 
 
 def crlf_only(text):
@@ -109,8 +108,11 @@ def main():
     parser.add_argument("--zip", required=True)
     parser.add_argument("--reference-lib", required=True,
                         help="the Linux conversion library that makes the reference pages")
+    parser.add_argument("--data-dir", help="the folder of the template and pictures the package "
+                        "must hold (default: the bin folder of the build that made it)")
     args = parser.parse_args()
     package = os.path.abspath(args.zip)
+    built_data = os.path.abspath(args.data_dir or built_data_dir(package))
 
     checks = Checks()
     if not os.path.isfile(package):
@@ -120,7 +122,7 @@ def main():
     unpacked_to = None
     try:
         checks.run("one folder: program, library, template, pictures and readme",
-                   check_contents, package)
+                   check_contents, package, built_data)
         checks.run("readme.txt has CR LF line ends and names the files", check_readme, package)
         checks.run("LICENSE.txt is the licence, with CR LF line ends", check_licence, package)
         checks.run("no test fixture is in the package",
