@@ -14,6 +14,11 @@ import { showMatches, showSummary } from "./toolbar.js";
 import { anchors, folderEntry, folderOf, groupOf, groups, large, linkCount, memberStart, members, parentOf, position, setSize, takeHrefs } from "./tree.js";
 
 export let hiding = null;  // per entry, while filtering: 1 where the filter hides it
+
+// Whether the filter hides entry i.
+export function filteredOut(i) {
+  return hiding !== null && hiding[i] == 1;
+}
 // While filtering: the query's words, folded; per entry 1 where it matches (matched) or shows
 // only for its folder (shownApart), and its place among the lines shown (shownPlace); per folder
 // the links it shows (linksShown) and (at f + 1) the lines it shows (shownSetSize).
@@ -121,7 +126,7 @@ export function dress(g) {
     }
     const apart = words ? shownApart[i] == 1 : false;
     if (a.classList.contains("qm-apart") != apart) a.classList.toggle("qm-apart", apart);
-    if (words && matched[i] && !(hiding && hiding[i])) markWords(i);
+    if (words && matched[i] && !hiding[i]) markWords(i);
   }
 }
 

@@ -4,7 +4,7 @@
 // around the line; Space opens and closes a folder (Enter too, and Enter follows a link, as
 // anchors do). In a large tree the lines around the focused one stay near.
 import { opened, toggle } from "./folders.js";
-import { hiding } from "./filter.js";
+import { filteredOut, hiding } from "./filter.js";
 import { bringNear, far, nearNow, screens } from "./groups.js";
 import { closedAround as closedIn, nextShown as nextIn } from "./model/structure.js";
 import { restorePlace, scrollInstantly } from "./place.js";
@@ -36,7 +36,7 @@ const nextShown = (i, step) => nextIn({ parentOf, folderEntry, inside }, opened,
 
 // Whether entry i shows: the filter leaves it and every folder around it is open.
 function isShown(i) {
-  return !(hiding && hiding[i]) && closedAround(i) < 0;
+  return !filteredOut(i) && closedAround(i) < 0;
 }
 
 function treeKey(e) {
@@ -107,7 +107,7 @@ function focusNear(e) {
   for (let j = i + 1, k = screens(1); j < anchors.length && k > 0; j++) {
     const c = closedAround(j);
     if (c >= 0) j = inside[c] - 1;  // on after its block
-    else if (!(hiding && hiding[j])) {
+    else if (!filteredOut(j)) {
       nearGroup(groupOf[j]);
       k--;
     }
@@ -115,7 +115,7 @@ function focusNear(e) {
   for (let j = i - 1, k = screens(1); j >= 0 && k > 0; j--) {
     const c = closedAround(j);
     if (c >= 0) j = folderEntry[c] + 1;  // on with its folder's own line
-    else if (!(hiding && hiding[j])) {
+    else if (!filteredOut(j)) {
       nearGroup(groupOf[j]);
       k--;
     }
