@@ -27,8 +27,9 @@ let texts;                 // the search texts
 // `look` counts the filter's changes, and dressed[g] the one group g shows; the lines whose
 // words are marked.
 let look = 0, dressed, markedLines = [];
-let before = null;         // when filtering began, per folder: block shown (open), picture open
-                           // (picture), and the reader's place (place)
+// When filtering began, per folder: block shown (open), picture open (picture), and the reader's
+// place (place).
+let beforeFilter = null;
 
 export function initFilter() {
   const hrefs = takeHrefs();
@@ -54,7 +55,7 @@ export function applyFilter(value) {
     endFilter();
     return;
   }
-  if (!before) before = { open: opened.slice(), picture: pictureOpen.slice(), place: readPlace() };
+  if (!beforeFilter) beforeFilter = { open: opened.slice(), picture: pictureOpen.slice(), place: readPlace() };
   letGoOfPlace();
   forgetHeights();
   const found = filter(query);
@@ -85,8 +86,8 @@ function filter(query) {
 // Leaves filtering: every folder gets back its open state and picture, and the reader's
 // place comes back (its line's group laid out at once, with the groups around it).
 export function endFilter() {
-  if (!before) return;
-  const place = before.place;
+  if (!beforeFilter) return;
+  const place = beforeFilter.place;
   let at = -1;
   hiding = null;
   words = matched = shownApart = linksShown = shownPlace = shownSetSize = null;
@@ -96,8 +97,8 @@ export function endFilter() {
     at = groupOf[place.entry];
     bringNear(at);
   }
-  show(before.open, before.picture, large ? at : -1);
-  before = null;
+  show(beforeFilter.open, beforeFilter.picture, large ? at : -1);
+  beforeFilter = null;
   document.documentElement.classList.remove("qm-filtering");
   showSummary();
   if (place) restorePlace(place);

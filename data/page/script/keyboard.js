@@ -6,7 +6,7 @@
 import { opened, toggle } from "./folders.js";
 import { filteredOut, hiding } from "./filter.js";
 import { bringNear, far, nearNow, screens } from "./groups.js";
-import { closedAround as closedIn, nextShown as nextIn } from "./model/structure.js";
+import { closedAround, nextShown } from "./model/structure.js";
 import { restorePlace, scrollInstantly } from "./place.js";
 import { bar } from "./toolbar.js";
 import { anchors, entryOf, folderEntry, folderOf, groupAround, groupOf, groups, inside, large, parentOf } from "./tree.js";
@@ -31,12 +31,13 @@ export function watchKeys(tree) {
   });
 }
 
-const closedAround = (i) => closedIn({ parentOf, folderEntry }, opened, i);
-const nextShown = (i, step) => nextIn({ parentOf, folderEntry, inside }, opened, hiding, i, step);
+// The outermost closed folder around entry i (-1: none), and the next line shown (-1: none).
+const closedFolderAround = (i) => closedAround({ parentOf, folderEntry }, opened, i);
+const nextLine = (i, step) => nextShown({ parentOf, folderEntry, inside }, opened, hiding, i, step);
 
 // Whether entry i shows: the filter leaves it and every folder around it is open.
 function isShown(i) {
-  return !filteredOut(i) && closedAround(i) < 0;
+  return !filteredOut(i) && closedFolderAround(i) < 0;
 }
 
 function treeKey(e) {
@@ -45,13 +46,13 @@ function treeKey(e) {
   let j = -1;
   if (i < 0) return;
   const f = folderOf[i], p = parentOf[i];
-  if (e.key == "ArrowDown") j = nextShown(i, 1);
-  else if (e.key == "ArrowUp") j = nextShown(i, -1);
-  else if (e.key == "Home") j = nextShown(-1, 1);
-  else if (e.key == "End") j = nextShown(anchors.length, -1);
+  if (e.key == "ArrowDown") j = nextLine(i, 1);
+  else if (e.key == "ArrowUp") j = nextLine(i, -1);
+  else if (e.key == "Home") j = nextLine(-1, 1);
+  else if (e.key == "End") j = nextLine(anchors.length, -1);
   else if (e.key == "ArrowRight") {
     if (f >= 0 && !opened[f]) toggle(f);
-    else if (f >= 0 && (j = nextShown(i, 1)) >= 0 && parentOf[j] != f) j = -1;
+    else if (f >= 0 && (j = nextLine(i, 1)) >= 0 && parentOf[j] != f) j = -1;
   } else if (e.key == "ArrowLeft") {
     if (f >= 0 && opened[f]) toggle(f);
     else if (p >= 0) j = folderEntry[p];
@@ -79,8 +80,8 @@ function setCurrent(i) {
 // around it, or to the first line shown.
 export function keepTabStopShown() {
   if (isShown(current)) return;
-  const c = closedAround(current);
-  setCurrent(c >= 0 && isShown(folderEntry[c]) ? folderEntry[c] : Math.max(nextShown(-1, 1), 0));
+  const c = closedFolderAround(current);
+  setCurrent(c >= 0 && isShown(folderEntry[c]) ? folderEntry[c] : Math.max(nextLine(-1, 1), 0));
 }
 
 // Scrolls the window as little as brings the whole line of entry i between the toolbar and
@@ -105,7 +106,7 @@ function focusNear(e) {
   const i = entryOf(e.target);
   if (i < 0) return;
   for (let j = i + 1, k = screens(1); j < anchors.length && k > 0; j++) {
-    const c = closedAround(j);
+    const c = closedFolderAround(j);
     if (c >= 0) j = inside[c] - 1;  // on after its block
     else if (!filteredOut(j)) {
       nearGroup(groupOf[j]);
@@ -113,7 +114,7 @@ function focusNear(e) {
     }
   }
   for (let j = i - 1, k = screens(1); j >= 0 && k > 0; j--) {
-    const c = closedAround(j);
+    const c = closedFolderAround(j);
     if (c >= 0) j = folderEntry[c] + 1;  // on with its folder's own line
     else if (!filteredOut(j)) {
       nearGroup(groupOf[j]);

@@ -33,7 +33,7 @@ import { large, readTree } from "./tree.js";
 window.Display = Display;
 window.ImageChange = ImageChange;
 
-function start() {
+function startPage() {
   const hasToolbar = findToolbar();
   const { tree, parent, next, byId } = takeTree(document.getElementById("qm-bar"));
   try {
@@ -67,5 +67,5 @@ function start() {
   watchReader();
 }
 
-if (document.readyState == "loading") document.addEventListener("DOMContentLoaded", start);
-else start();
+if (document.readyState == "loading") document.addEventListener("DOMContentLoaded", startPage);
+else startPage();

@@ -3,9 +3,8 @@
 // text, up to the end of the page), and are read into elements here, out of the document, where
 // the script regroups them in one piece before the tree takes their place.
 
-const CLOSED = "folder1.gif";
-// A folder picture as the page's lines write it, and as the script reads it: without src.
-const PICTURE_LINE = '<IMG SRC="' + CLOSED + '" ID="img', PICTURE_READ = '<IMG ID="img';
+// A folder picture as the page's lines write it (closed), and as the script reads it: without src.
+const PICTURE_LINE = '<IMG SRC="folder1.gif" ID="img', PICTURE_READ = '<IMG ID="img';
 // The end of a line of the tree and the indentation of the next, which the script would take
 // out of the tree anyway: read without them, the tree has three nodes a line less to make.
 const LINE_BREAK = /(?:<BR>)?\n(?:&#160; &#160; &#160;)*/g;

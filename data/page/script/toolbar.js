@@ -21,8 +21,8 @@ export function watchToolbar() {
   // into view (see --qm-bar). On a small screen its top scrolls away (a negative top): only
   // the rest stays in view.
   const barHeight = () => {
-    const kept = bar.offsetHeight + Math.min(0, parseFloat(getComputedStyle(bar).top) || 0);
-    document.documentElement.style.setProperty("--qm-bar", kept + "px");
+    const height = bar.offsetHeight + Math.min(0, parseFloat(getComputedStyle(bar).top) || 0);
+    document.documentElement.style.setProperty("--qm-bar", height + "px");
   };
   barHeight();
   if (window.ResizeObserver) new ResizeObserver(barHeight).observe(bar);
