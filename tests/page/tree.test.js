@@ -1,13 +1,18 @@
 // Reading the tree's structure from its lines, without a browser: the elements are stand-ins with
-// what the reading looks at (tagName, id, children, getAttribute).
+// what the reading looks at (tagName, id, firstElementChild, nextElementSibling, getAttribute).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { closedAround, nextShown, outline, readStructure } from '../../data/page/script/model/structure.js';
 import { filterTree, matching } from '../../data/page/script/model/match.js';
 import { SearchTexts } from '../../data/page/script/model/search_texts.js';
 
-const element = (tagName, attributes, children = []) =>
-  ({ tagName, id: attributes.id || '', name: attributes.name, children, getAttribute: (n) => attributes[n] ?? null });
+function element(tagName, attributes, children = []) {
+  children.forEach((child, k) => { child.nextElementSibling = children[k + 1] || null; });
+  return {
+    tagName, id: attributes.id || '', name: attributes.name, children, firstElementChild: children[0] || null,
+    getAttribute: (name) => attributes[name] ?? null,
+  };
+}
 const link = (name) => element('A', { name, href: `https://example.com/${name}` });
 // A folder's line as the library writes it, naming block N and picture N.
 const folder = (name, n, block = n, picture = n) => element('A', {

@@ -1,6 +1,8 @@
 // The tree's structure, read from its lines, in flat arrays indexed by entry (an anchor, in page
 // order), by folder and by group. A parent comes before everything inside it. Needs no document:
-// it reads elements through tagName, id, children and getAttribute("href") only.
+// it reads elements through tagName, id, firstElementChild, nextElementSibling and
+// getAttribute("href") only. (Not through children: the browser keeps the collection that makes
+// on every element asked, a few hundred bytes each, for as long as the element lives.)
 
 // A folder's link as the library writes it: Display('block id'); ImageChange('picture id').
 export const FOLDER_LINK = /Display\('([^']*)'\);\s*ImageChange\('([^']*)'\)/;
@@ -30,7 +32,7 @@ export function readStructure(root, byId, groupSize) {
   function gather(container, parent) {
     const made = [];
     let group = -1, own = 0;
-    for (const el of Array.from(container.children)) {
+    for (let el = container.firstElementChild; el; el = el.nextElementSibling) {
       if (el.tagName == "BR") continue;
       if (group < 0 || (el.tagName == "A" && own == groupSize)) {
         group = s.groupFolder.length;
@@ -70,7 +72,7 @@ export function readStructure(root, byId, groupSize) {
         gather(el, folder);
       } else {
         byId.delete(el.id);
-        for (const inner of Array.from(el.children)) visit(inner, parent, group);
+        for (let inner = el.firstElementChild; inner; inner = inner.nextElementSibling) visit(inner, parent, group);
       }
     }
   }
