@@ -79,10 +79,6 @@ GeneratorResult runGenerator(const std::string& inputPath, const std::string& pa
 
 }  // namespace
 
-bool callGenerator(const std::string& inputPath, const std::string& pagePath) {
-  return runGenerator(inputPath, pagePath, kTemplateName) == GeneratorResult::Converted;
-}
-
 PageOutcome makePage(const std::string& inputPath, const std::string& dataFolder) {
   // The output folder's name ends with the platform's separator, so file names follow it.
   outputDir += kOutputFolderName;

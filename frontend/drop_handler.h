@@ -61,6 +61,3 @@ enum class PageOutcome {
 // with a separator.
 PageOutcome makePage(const std::string& inputPath, const std::string& dataFolder);
 
-// Loads the library, converts `inputPath` into the page `pagePath` with the template
-// "source_normal.htm" from the current directory, and unloads the library. True on success.
-bool callGenerator(const std::string& inputPath, const std::string& pagePath);

@@ -65,7 +65,11 @@ const char* nextBracket(const char* from, const char* end) {
   return static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end - from)));
 }
 
-// quotedValue with the line's end known: the closing mark is looked for with memchr.
+// An attribute value as an HTML parser reads it, from `at`, the first byte after the "=" and
+// the blanks that follow it, up to `end`, the line's end: a value in double or single quotation
+// marks runs to the same mark (looked for with memchr) or to the end of the line, any other value
+// up to a blank or ">". Returns the value, without its quotation marks, and sets `after` to the
+// first byte after it (after its closing mark).
 std::string_view attributeValue(const char* at, const char* end, const char*& after) {
   if (*at == '"' || *at == '\'') {
     const char* start = at + 1;
@@ -124,7 +128,9 @@ StartTag readStartTag(const char* p, const char* end, bool hrefSeen = false) {
   }
 }
 
-// The element's own text from `at` (see elementText), with the line's end known.
+// An element's own text, from `at`, the first byte after its start tag, up to `end`, the line's
+// end: the bytes up to the next tag ("<" followed by an ASCII letter, "/", "!" or "?") or the end
+// of the line. Any other "<" is text.
 std::string_view textUpTo(const char* at, const char* end) {
   for (const char* p = at;;) {
     const char* open = findOrEnd(p, end, '<');
@@ -158,12 +164,6 @@ void addressAsTitle(std::string& title, std::string_view url) {
     }
   }
 }
-
-std::string_view quotedValue(const char* at, const char*& after) {
-  return attributeValue(at, at + std::strlen(at), after);
-}
-
-std::string_view elementText(const char* at) { return textUpTo(at, at + std::strlen(at)); }
 
 LineKind classifyLineInPlace(LineFinds& finds, const char* line, std::size_t length) {
   // Every search below is bounded by the line's end, and the byte loops stop at the zero byte

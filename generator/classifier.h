@@ -36,17 +36,6 @@ struct BookmarkEntry {
 // input takes it to 0 and below).
 extern std::int32_t nestingDepth;
 
-// An attribute value as an HTML parser reads it, from `at`, the first byte after the "=" and
-// the blanks that follow it: a value in double or single quotation marks runs to the same mark
-// or to the end of the line, any other value up to a blank or ">". Returns the value, without
-// its quotation marks, and sets `after` to the first byte after it (after its closing mark).
-std::string_view quotedValue(const char* at, const char*& after);
-
-// An element's own text, from `at`, the first byte after its start tag: the bytes up to the
-// next tag ("<" followed by an ASCII letter, "/", "!" or "?") or the end of the line. Any other
-// "<" is text.
-std::string_view elementText(const char* at);
-
 // Classifies one line, a zero-terminated text (a zero byte ends what is seen of it), and fills
 // `entry` as the line's kind says. The line is only read.
 LineKind classifyLine(BookmarkEntry& entry, const char* line);
