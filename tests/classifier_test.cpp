@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,22 +173,29 @@ const std::vector<Row>& rows() {
   return table;
 }
 
-TEST(ClassifierTest, Table) {
-  for (const Row& row : rows()) {
-    SCOPED_TRACE(row.name);
-    nestingDepth = 5;
-    BookmarkEntry entry{kUnchanged, kUnchanged, -99};
-    std::vector<char> line(row.line.begin(), row.line.end());
-    line.push_back('\0');
+// Each row is a test of its own, named after it: ClassifierTest/Table.Line/EmptyLine.
+class Table : public testing::TestWithParam<Row> {};
 
-    EXPECT_EQ(classifyLine(entry, line.data()), row.kind);
-    EXPECT_EQ(entry.url, row.url);
-    EXPECT_EQ(entry.title, row.title);
-    EXPECT_EQ(nestingDepth, 5 + row.depthChange);
-    bool recordsDepth = row.kind == LineKind::Link || row.kind == LineKind::Folder;
-    EXPECT_EQ(entry.depth, recordsDepth ? nestingDepth : -99);
-  }
+// A row as GoogleTest names it in lists and failures.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+TEST_P(Table, Line) {
+  const Row& row = GetParam();
+  nestingDepth = 5;
+  BookmarkEntry entry{kUnchanged, kUnchanged, -99};
+  std::vector<char> line(row.line.begin(), row.line.end());
+  line.push_back('\0');
+
+  EXPECT_EQ(classifyLine(entry, line.data()), row.kind);
+  EXPECT_EQ(entry.url, row.url);
+  EXPECT_EQ(entry.title, row.title);
+  EXPECT_EQ(nestingDepth, 5 + row.depthChange);
+  bool recordsDepth = row.kind == LineKind::Link || row.kind == LineKind::Folder;
+  EXPECT_EQ(entry.depth, recordsDepth ? nestingDepth : -99);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClassifierTest, Table, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 TEST(ClassifierTest, WellFormedDepths) {
   const char* lines[] = {

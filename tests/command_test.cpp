@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,11 +91,15 @@ void check(ProgramRun& run, const Call& call) {
   }
 }
 
-TEST(CommandTest, Table) {
-  struct Row {
-    const char* name;
-    std::function<Call(const fs::path& home, const fs::path& cwd)> prepare;
-  } rows[] = {
+// One call of the command as a row of the table: what it prepares in the user's home folder and
+// the current directory, and the call it makes there.
+struct Row {
+  const char* name;
+  std::function<Call(const fs::path& home, const fs::path& cwd)> prepare;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
       {"EveryRealExportInOneCall",
        [](const fs::path& home, const fs::path&) {
          Call call;
@@ -280,16 +285,26 @@ TEST(CommandTest, Table) {
                      {}};
        }},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ProgramRun run;
-    writeFile(run.home() / "b.htm", kBookmarks);
-    Call call = row.prepare(run.home(), run.cwd());
-    // The user's file is only read.
-    call.unchanged.push_back(run.home() / "b.htm");
-    check(run, call);
-  }
+  return table;
 }
+
+// Each row is a test of its own, named after it: CommandTest/Table.Call/Htm.
+class Table : public testing::TestWithParam<Row> {};
+
+// A row as GoogleTest names it in lists and failures.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+TEST_P(Table, Call) {
+  ProgramRun run;
+  writeFile(run.home() / "b.htm", kBookmarks);
+  Call call = GetParam().prepare(run.home(), run.cwd());
+  // The user's file is only read.
+  call.unchanged.push_back(run.home() / "b.htm");
+  check(run, call);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandTest, Table, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 }  // namespace
 
