@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import traceback
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -45,34 +46,46 @@ class Failure(Exception):
 
 
 class Checks:
-    """Runs checks in order, prints one line each and a final "N passed, N failed"."""
+    """Runs checks in order, prints one line each and a final "N passed, N failed". Where
+    QUILLMAP_JUNIT names a file, the results are written there too, as JUnit XML (the test
+    script counts them from it)."""
 
     def __init__(self):
-        self.results = []
+        self.outcomes = []  # (title, None when it passed, or why it failed)
 
     def run(self, title, check, *args):
         try:
             check(*args)
         except Failure as e:
-            self.results.append(False)
-            print("FAIL  %s: %s" % (title, e), flush=True)
+            self.fail(title, e)
             return False
         except Exception:
-            self.results.append(False)
-            print("FAIL  %s: %s" % (title, traceback.format_exc().strip()), flush=True)
+            self.fail(title, traceback.format_exc().strip())
             return False
-        self.results.append(True)
+        self.outcomes.append((title, None))
         print("PASS  %s" % title, flush=True)
         return True
 
     def fail(self, title, reason):
-        self.results.append(False)
+        self.outcomes.append((title, str(reason)))
         print("FAIL  %s: %s" % (title, reason), flush=True)
 
     def finish(self):
-        passed, failed = self.results.count(True), self.results.count(False)
+        failed = sum(1 for _, reason in self.outcomes if reason is not None)
+        passed = len(self.outcomes) - failed
         print("%d passed, %d failed" % (passed, failed), flush=True)
+        if os.environ.get("QUILLMAP_JUNIT"):
+            self.write_junit(os.environ["QUILLMAP_JUNIT"])
         return 0 if failed == 0 and passed > 0 else 1
+
+    def write_junit(self, path):
+        suite = ElementTree.Element("testsuite", name=os.path.basename(sys.argv[0]),
+                                    tests=str(len(self.outcomes)))
+        for title, reason in self.outcomes:
+            case = ElementTree.SubElement(suite, "testcase", name=title)
+            if reason is not None:
+                ElementTree.SubElement(case, "failure", message=reason[:2000])
+        ElementTree.ElementTree(suite).write(path, encoding="utf-8", xml_declaration=True)
 
 
 def run(args, timeout=300, check=True, **kwargs):
