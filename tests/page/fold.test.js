@@ -34,6 +34,8 @@ test('wordRanges finds each word in the text as written', () => {
     // Letters beyond the Basic Multilingual Plane count as one.
     ['😀 smile 😀 smile', ['smile'], ['smile', 'smile']],
     ['abcabc', ['bc', 'ca'], ['bc', 'ca', 'bc']],
+    // A Hangul syllable folds into its letters: a word that ends inside one marks all of it.
+    ['한국어', queryWords('하'), ['한']],
     ['nothing here', ['absent'], []],
   ];
   for (const [text, words, pieces] of cases) {
