@@ -11,7 +11,7 @@ import { filterTree, matching } from "./model/match.js";
 import { SearchTexts } from "./model/search_texts.js";
 import { letGoOfPlace, readPlace, restorePlace, scrollInstantly } from "./place.js";
 import { showMatches, showSummary } from "./toolbar.js";
-import { anchors, folderEntry, folderOf, groupOf, groups, large, linkCount, memberStart, members, parentOf, position, setSize, takeHrefs } from "./tree.js";
+import { anchors, folderOf, groupOf, groups, large, linkCount, memberStart, members, parentOf, position, setSize, shape, takeHrefs } from "./tree.js";
 
 export let hiding = null;  // per entry, while filtering: 1 where the filter hides it
 
@@ -72,7 +72,7 @@ function filter(query) {
   makeTexts(Infinity);
   words = queryWords(query);
   matched = matching(texts, words, anchors.length);
-  const shown = filterTree({ parentOf, folderOf, folderEntry }, matched);
+  const shown = filterTree(shape, matched);
   hiding = shown.hide;
   shownApart = shown.apart;
   linksShown = shown.links;

@@ -57,7 +57,7 @@ export function initGroups() {
 
 // The heights groups had when laid out no longer hold (the lines they show change).
 export function forgetHeights() {
-  if (linesSeen) linesSeen.fill(-1);
+  linesSeen.fill(-1);
 }
 
 // A far group's height, written where it differs from what it says.

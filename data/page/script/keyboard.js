@@ -9,7 +9,7 @@ import { bringNear, far, nearNow, screens } from "./groups.js";
 import { closedAround, nextShown } from "./model/structure.js";
 import { restorePlace, scrollInstantly } from "./place.js";
 import { bar } from "./toolbar.js";
-import { anchors, entryOf, folderEntry, folderOf, groupAround, groupOf, groups, inside, large, parentOf } from "./tree.js";
+import { anchors, entryOf, folderEntry, folderOf, groupAround, groupOf, groups, inside, large, parentOf, shape } from "./tree.js";
 
 export let current = 0;    // the entry that is the tree's tab stop
 let focusKept = new Set(); // the groups near the focused line (focusNear)
@@ -32,8 +32,8 @@ export function watchKeys(tree) {
 }
 
 // The outermost closed folder around entry i (-1: none), and the next line shown (-1: none).
-const closedFolderAround = (i) => closedAround({ parentOf, folderEntry }, opened, i);
-const nextLine = (i, step) => nextShown({ parentOf, folderEntry, inside }, opened, hiding, i, step);
+const closedFolderAround = (i) => closedAround(shape, opened, i);
+const nextLine = (i, step) => nextShown(shape, opened, hiding, i, step);
 
 // Whether entry i shows: the filter leaves it and every folder around it is open.
 function isShown(i) {

@@ -30,12 +30,12 @@ export function initShown() {
 export function showGroups(open) {
   const n = anchors.length;
   const lines = large ? new Int32Array(groups.length) : null, inner = large ? new Int32Array(blocks.length) : null;
-  const left = groupLeft = new Int32Array(groups.length), hide = hiding || new Uint8Array(n);
-  for (let i = 0; i < n; i++) if (!hide[i]) left[groupOf[i]]++;
+  const left = groupLeft = new Int32Array(groups.length), hide = hiding;
+  for (let i = 0; i < n; i++) if (!hide || !hide[i]) left[groupOf[i]]++;
   if (large) {
     // Everything inside a folder comes after it: innermost first.
     for (let i = n - 1; i >= 0; i--) {
-      if (hide[i]) continue;
+      if (hide && hide[i]) continue;
       const f = folderOf[i], p = parentOf[i];
       const own = 1 + (f >= 0 && open[f] ? Math.max(inner[f], 1) : 0);
       lines[groupOf[i]] += own;

@@ -29,6 +29,8 @@ export const groupIndex = new Map(); // group element to its number
 export let level, position, setSize, inside, linkCount;
 // Per entry until the search texts are made: a link's address ("" for a folder).
 export let hrefs = [];
+// The arrays the model's functions take (closedAround, nextShown, filterTree), in one object.
+export let shape = null;
 
 // The tree's two modes. In a small tree every line is laid out and every write happens at once.
 // In a large one (more than LARGE_TREE entries) only the groups near the screen are laid out
@@ -53,6 +55,7 @@ export function readTree(tree, byId) {
   }
   ({ start: memberStart, list: members } = memberLists(groupOf, groups.length));
   ({ level, position, setSize, inside, links: linkCount } = outline(s));
+  shape = { parentOf, folderOf, folderEntry, inside };
   for (let g = 0; g < groups.length; g++) groupIndex.set(groups[g], g);
   large = anchors.length > LARGE_TREE && typeof IntersectionObserver == "function";
   if (large) document.documentElement.classList.add("qm-large");

@@ -129,7 +129,7 @@ export function closedAround({ parentOf, folderEntry }, opened, i) {
 // The next entry shown after entry i (step 1) or before it (step -1), -1 if none: every folder
 // around it open, and not hidden (hiding[j] == 1; null: none is).
 export function nextShown(tree, opened, hiding, i, step) {
-  const { folderEntry } = tree, inside = tree.inside;
+  const { folderEntry, inside } = tree;
   for (let j = i + step; j >= 0 && j < tree.parentOf.length; j += step) {
     const c = closedAround(tree, opened, j);
     if (c >= 0) j = step > 0 ? inside[c] - 1 : folderEntry[c] + 1;  // on past its closed block
