@@ -11,7 +11,8 @@
 #   share/icons/hicolor/     the icon at 16 to 256 pixels
 #   share/man/man1/          quillmap.1.gz, quillmapgen.1.gz
 #   share/doc/quillmap/      copyright (Debian's machine-readable form), changelog.gz
-# Windows (a .zip): everything side by side in one folder, with readme.txt and LICENSE.txt.
+# Windows (a .zip, and a setup program that installs the same files for the current user):
+#   everything side by side in one folder, with readme.txt and LICENSE.txt.
 
 # The template is assembled by the build (data/CMakeLists.txt); the pictures are copied there.
 set(quillmap_data_files
@@ -105,10 +106,18 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
+  set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME quillmap-${PROJECT_VERSION}-windows-x64)
   # Unpacking gives one folder holding everything.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The setup program (NSIS, Debian's nsis): our own script, packaging/NSIS.template.in, in place
+  # of CPack's, which makes a 32-bit program that wants an administrator. The setup program's
+  # name is set per package in QuillmapPackageWindows.cmake.
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging ${CMAKE_MODULE_PATH})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/QuillmapPackageWindows.cmake)
+  set(CPACK_NSIS_DISPLAY_NAME Quillmap)
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/frontend/icons/quillmapgen.ico)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

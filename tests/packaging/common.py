@@ -1,6 +1,7 @@
 """What the package tests share: the list of checks with their report, the installed Linux
-tree's checks, the desktop entry's reading, the end-to-end run of an installed program, the
-installed command's run, and the check that no test fixture ships."""
+tree's checks, the desktop entry's reading, the end-to-end run of an installed program (Linux or
+Windows under Wine), the installed command's run, the check that no test fixture ships, and a
+Wine prefix of a test's own."""
 
 import ctypes
 import hashlib
@@ -24,6 +25,14 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 E2E_SCENARIOS = ("caption", "real export", "folders open and closed", "any script")
 
 REAL_EXPORT = os.path.join(REPO, "tests", "data", "samples", "chrome-1.html")
+
+# The Windows programs, and the files of the Windows packages (the .zip's folder, and what the
+# setup program installs beside its uninstaller).
+WINE_DIR = "/usr/lib/wine"
+WINE = os.path.join(WINE_DIR, "wine64")
+WINESERVER = os.path.join(WINE_DIR, "wineserver")
+WINDOWS_PROGRAMS = ("quillmapgen.exe", "quillmap.exe", "quillcore.dll")
+WINDOWS_FILES = set(WINDOWS_PROGRAMS) | set(DATA_FILES) | {"readme.txt", "LICENSE.txt"}
 
 # The Linux install under its prefix: (path, executable).
 LINUX_FILES = [
@@ -212,6 +221,38 @@ def e2e(command, cwd, data_dir, reference_lib):
     if summary not in out:
         raise Failure("the end-to-end run did not pass all %d scenarios:\n    %s" % (
             len(E2E_SCENARIOS), out.strip().replace("\n", "\n    ")))
+
+
+def e2e_wine(folder, reference_lib, env):
+    """Runs the end-to-end scenarios on quillmapgen.exe started in `folder` under Wine, in the
+    prefix that `env` names."""
+    args = [sys.executable, RUN_E2E, "--program", "wine", "--bin-dir", folder,
+            "--reference-lib", reference_lib]
+    for scenario in E2E_SCENARIOS:
+        args += ["--only", scenario]
+    out = run(args, timeout=600, check=False, env=env)
+    if "%d passed, 0 failed" % len(E2E_SCENARIOS) not in out:
+        raise Failure("the end-to-end run did not pass all %d scenarios:\n    %s" % (
+            len(E2E_SCENARIOS), out.strip().replace("\n", "\n    ")))
+
+
+def wine_env(prefix, **more):
+    """The environment for Wine in `prefix`: quiet, without Mono and Gecko, and without
+    winemenubuilder, which would copy the prefix's shortcuts into this machine's own menus."""
+    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+                WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d", **more)
+
+
+def make_prefix(work, **more):
+    """A new Wine prefix in `work`, made without a display; `more` are variables for Wine, such
+    as HOME (Wine links the prefix's Documents and Desktop to the home folder)."""
+    prefix = os.path.join(work, "wineprefix")
+    env = wine_env(prefix, **more)
+    env.pop("DISPLAY", None)
+    run([WINE, "wineboot", "--init"], env=env, timeout=300)
+    # Let that session end before a program starts in another, with a display.
+    run([WINESERVER, "-w"], env=env, timeout=300)
+    return prefix
 
 
 def reference_page(library, bookmarks, template):

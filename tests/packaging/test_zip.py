@@ -20,12 +20,9 @@ import sys
 import tempfile
 import zipfile
 
-from common import DATA_FILES, E2E_SCENARIOS, REPO, RUN_E2E, Checks, Failure, built_data_dir, \
-    check_command, check_no_fixture, read, run
+from common import DATA_FILES, REPO, WINDOWS_FILES, WINDOWS_PROGRAMS, WINE, WINESERVER, Checks, \
+    Failure, built_data_dir, check_command, check_no_fixture, e2e_wine, make_prefix, read, run
 
-WINE_DIR = "/usr/lib/wine"
-PROGRAMS = ("quillmapgen.exe", "quillmap.exe", "quillcore.dll")
-EXPECTED = set(PROGRAMS) | set(DATA_FILES) | {"readme.txt", "LICENSE.txt"}
 # DLLs that every Windows has (compared in lower case); api-ms-win-* are its API sets.
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll", "advapi32.dll",
@@ -48,8 +45,8 @@ def members(path):
 
 def check_contents(path, data_dir):
     top, files = members(path)
-    if set(files) != EXPECTED:
-        raise Failure("%s holds %s, not %s" % (top, sorted(files), sorted(EXPECTED)))
+    if set(files) != WINDOWS_FILES:
+        raise Failure("%s holds %s, not %s" % (top, sorted(files), sorted(WINDOWS_FILES)))
     for name in DATA_FILES:
         if files[name] != read(os.path.join(data_dir, name)):
             raise Failure("%s differs from %s" % (name, os.path.join(data_dir, name)))
@@ -64,7 +61,7 @@ def check_readme(path):
     text = members(path)[1]["readme.txt"]
     if not crlf_only(text):
         raise Failure("readme.txt does not end every line with CR LF")
-    for word in PROGRAMS + DATA_FILES + ("LICENSE.txt",):
+    for word in WINDOWS_PROGRAMS + DATA_FILES + ("LICENSE.txt",):
         if word.encode() not in text:
             raise Failure("readme.txt does not mention %s" % word)
 
@@ -78,7 +75,7 @@ def check_licence(path):
 def check_imports(folder):
     """Each program imports only system DLLs (x86_64-w64-mingw32-objdump -p)."""
     problems = []
-    for name in PROGRAMS:
+    for name in WINDOWS_PROGRAMS:
         dump = run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(folder, name)])
         dlls = re.findall(r"DLL Name:\s*(\S+)", dump)
         if not dlls:
@@ -90,17 +87,6 @@ def check_imports(folder):
         print("  %s imports %s" % (name, ", ".join(dlls)), flush=True)
     if problems:
         raise Failure("; ".join(problems))
-
-
-def make_prefix(work):
-    prefix = os.path.join(work, "wineprefix")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    env.pop("DISPLAY", None)
-    run([os.path.join(WINE_DIR, "wine64"), "wineboot", "--init"], env=env, timeout=300)
-    # Made without a display: let that session end before the program starts in another.
-    run([os.path.join(WINE_DIR, "wineserver"), "-w"], env=env, timeout=300)
-    return prefix
 
 
 def main():
@@ -144,29 +130,22 @@ def main():
         checks.run("the programs import only Windows' own DLLs", check_imports, folder)
 
         def converts():
-            e2e_args = [sys.executable, RUN_E2E, "--program", "wine", "--bin-dir", folder,
-                        "--reference-lib", os.path.abspath(args.reference_lib)]
-            for scenario in E2E_SCENARIOS:
-                e2e_args += ["--only", scenario]
-            out = run(e2e_args, timeout=600, check=False,
-                      env=dict(os.environ, WINEPREFIX=prefix))
-            if "%d passed, 0 failed" % len(E2E_SCENARIOS) not in out:
-                raise Failure("the end-to-end run did not pass all %d scenarios:\n    %s" % (
-                    len(E2E_SCENARIOS), out.strip().replace("\n", "\n    ")))
+            e2e_wine(folder, os.path.abspath(args.reference_lib),
+                     dict(os.environ, WINEPREFIX=prefix))
         checks.run("quillmapgen.exe started in its unpacked folder on C: converts dropped "
                    "files", converts)
 
         def command():
             check_command(os.path.join(folder, "quillmap.exe"), folder,
                           os.path.abspath(args.reference_lib),
-                          runner=[os.path.join(WINE_DIR, "wine64")],
+                          runner=[WINE],
                           env=dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all"))
         checks.run("quillmap.exe converts a file from a folder without a template", command)
     finally:
         if unpacked_to:
             shutil.rmtree(unpacked_to, ignore_errors=True)
         if not os.environ.get("WINEPREFIX") and os.path.isdir(os.path.join(work, "wineprefix")):
-            subprocess.run([os.path.join(WINE_DIR, "wineserver"), "-k"],
+            subprocess.run([WINESERVER, "-k"],
                            env=dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix")),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         shutil.rmtree(work, ignore_errors=True)
