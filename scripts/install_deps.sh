@@ -10,6 +10,7 @@ test_packages=(
   libgtest-dev googletest           # GoogleTest: linked natively, compiled for Windows
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine64 wine                       # runs the Windows build and its tests (wine: wineboot, wineserver)
+  nsis                              # makensis: the Windows setup program (cpack -G NSIS)
   xvfb openbox xdotool x11-utils wmctrl imagemagick  # a real display, window manager, tools
   python3-xlib tesseract-ocr        # the end-to-end driver's drag source, reading boxes
   weston xwayland qt6-wayland       # Wayland sessions with XWayland, and Qt's Wayland plugin

@@ -4,11 +4,11 @@
 # programs under Valgrind, the packages of the native build (an install into a folder, and a .deb
 # installed on this machine with apt-get and removed again: root or sudo), the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross build with its tests under
-# Wine and its .zip, and the library with its test programs for arm64, s390x (big-endian) and
-# i686 (32-bit) under qemu-user. Installs what it needs first. Build folders: build/,
-# build-asan/, build-win/, build-arm64/, build-s390x/, build-i686/; packages in build/packages/
-# and build-win/packages/. Ends with "Total: N passed, N failed, N skipped", counted from every
-# runner's JUnit results (scripts/count_results.py).
+# Wine, its .zip and its setup program, and the library with its test programs for arm64, s390x
+# (big-endian) and i686 (32-bit) under qemu-user. Installs what it needs first. Build folders:
+# build/, build-asan/, build-win/, build-arm64/, build-s390x/, build-i686/; packages in
+# build/packages/ and build-win/packages/. Ends with "Total: N passed, N failed, N skipped",
+# counted from every runner's JUnit results (scripts/count_results.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,8 @@ Builds and runs the tests of the stages named, in the order below; without a sta
   packages    cmake --install into a fresh folder, the .deb (installed with apt-get and removed
               again: root or sudo) and Debian's lintian
   asan        build-asan/: the tests under AddressSanitizer and UndefinedBehaviorSanitizer
-  windows     build-win/: the MinGW-w64 cross build, its tests under Wine, and the .zip
+  windows     build-win/: the MinGW-w64 cross build, its tests under Wine, the .zip and the
+              setup program (installed and uninstalled under Wine)
   processors  build-arm64/, build-s390x/, build-i686/: the library and its tests for arm64 and
               s390x under qemu-user, and i686 natively
 
@@ -209,10 +210,16 @@ stage_windows() {
   /usr/lib/wine/wineserver -w
   run_ctest build-win
 
-  echo "== Windows package"
+  echo "== Windows packages"
   make_package build-win ZIP 'quillmap-*-windows-x64.zip'
   if [ -n "$package" ]; then
     run_check "$python" tests/packaging/test_zip.py --zip "$package" \
+      --reference-lib build/bin/libquillcore.so
+  fi
+  # The setup program, installed and uninstalled in a Wine prefix of the test's own.
+  make_package build-win NSIS 'quillmap-*-windows-x64-setup.exe'
+  if [ -n "$package" ]; then
+    run_check "$python" tests/packaging/test_installer.py --installer "$package" \
       --reference-lib build/bin/libquillcore.so
   fi
 }
