@@ -6,8 +6,9 @@ files and an uninstaller into %LOCALAPPDATA%\\Programs\\Quillmap, with a Start m
 starts the program in that folder with its icon, no desktop shortcut, and an entry among the
 user's installed programs; the installed program's resources, its window converting dropped files
 (under Xvfb, by run_e2e.py) and the installed command converting a file; installing again, which
-replaces the installation where it is; and the silent uninstall that the entry names, which
-leaves nothing of it but the pages converted meanwhile.
+replaces the installation where it is; the silent uninstall that the entry names, which
+leaves nothing of it but the pages converted meanwhile; and the setup program with its window
+(under Xvfb), showing the licence first and installing as a user goes through its pages.
 
     test_installer.py --installer build-win/packages/quillmap-0.1.0-windows-x64-setup.exe \\
                       --reference-lib build/bin/libquillcore.so
@@ -29,7 +30,10 @@ from common import DATA_FILES, REAL_EXPORT, REPO, WINDOWS_FILES, WINE, WINESERVE
 NAME = "Quillmap"
 UNINSTALLER = "Uninstall.exe"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + NAME
-CHECK_RESOURCES = os.path.join(REPO, "tests", "e2e", "check_resources.py")
+E2E_DIR = os.path.join(REPO, "tests", "e2e")
+CHECK_RESOURCES = os.path.join(E2E_DIR, "check_resources.py")
+# What the licence page must show, read by OCR.
+LICENCE_WORDS = ("MIT License", "Permission is hereby granted, free of charge")
 # Where an administrator may point the first installation, for the next to find it there.
 ELSEWHERE = "C:\\Apps\\Quillmap"
 
@@ -212,6 +216,57 @@ def check_registry_entry(wine, folder, version):
         raise Failure("EstimatedSize is %d KiB; the folder holds %d bytes" % (estimated, size))
 
 
+def install_through_pages(wine, work, installer, data_dir, version):
+    """The setup program with its window, under Xvfb, as a user goes through it with Enter: the
+    licence on its first page (read by OCR), then I Agree, Next (with nothing ticked), Install
+    and Close."""
+    sys.path.insert(0, E2E_DIR)
+    from run_e2e import XSession, simplify, wait_until
+    xs = XSession(work)
+    proc = None
+    try:
+        env = dict(wine.env, DISPLAY=xs.name)
+        proc = subprocess.Popen([WINE, installer], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+        def setup_window():  # its caption ends in a space
+            found = [w for w in xs.clients() if (xs.name_of(w) or "").strip() == NAME + " Setup"]
+            return found[0] if found else None
+        window = wait_until(setup_window, 90, "the setup program's window", 0.2)
+        xs.wait_painted(window)
+        shot = os.path.join(work, "licence.png")
+        x, y, w, h = xs.geometry(window)
+        xs.tool("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                "-resize", "300%", shot)
+        text = run(["tesseract", shot, "stdout"], timeout=60)
+        missing = [words for words in LICENCE_WORDS if simplify(words) not in simplify(text)]
+        if missing:
+            raise Failure("the first page does not show %s; it reads %r" % (missing, text))
+
+        xs.activate(window)
+        for _ in ("I Agree", "Next", "Install"):
+            before = xs.pixels(window)
+            xs.press("Return")
+            wait_until(lambda: xs.pixels(window) != before, 30, "the next page", 0.2)
+        wait_until(lambda: wine.registry_key(UNINSTALL_KEY), 60, "the installation's end", 0.5)
+
+        def closed():  # Close is there once the installation has ended
+            xs.press("Return")
+            return proc.poll() is not None
+        wait_until(closed, 30, "the setup program to close", 1)
+        if proc.returncode != 0:
+            raise Failure("the setup program ended with exit code %d" % proc.returncode)
+        # Wine's desktop for this display ends with the last program.
+        run([WINESERVER, "-w"], env=env, timeout=60)
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+        xs.close()
+    check_installed_files(wine, wine.default_folder, data_dir)
+    check_shortcuts(wine, wine.default_folder)
+    check_registry_entry(wine, wine.default_folder, version)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--installer", required=True)
@@ -314,6 +369,9 @@ def main():
                 raise Failure("the uninstall left %s or its registry entry" % ELSEWHERE)
         checks.run("installed into another folder (/D), it is installed again there, and "
                    "uninstalled", elsewhere)
+
+        checks.run("with its window, it shows the licence first and installs through its pages",
+                   install_through_pages, wine, work, installer, data_dir, version)
     finally:
         if wine is not None:
             subprocess.run([WINESERVER, "-k"], env=wine.env, stdout=subprocess.DEVNULL,
