@@ -121,13 +121,13 @@ class Wine:
         self.prefix = make_prefix(work, HOME=self.home)
         self.env = wine_env(self.prefix, HOME=self.home)
         self.env.pop("DISPLAY", None)
-        shown = self.run("cmd", "/c", "echo %LOCALAPPDATA%&echo %APPDATA%&echo %USERPROFILE%")
-        local, roaming, profile = shown.split()[-3:]  # none of them holds a space under Wine
+        shown = self.run("cmd", "/c",
+                         "echo %LOCALAPPDATA%&echo %APPDATA%&echo %USERPROFILE%&echo %TEMP%")
+        local, roaming, profile, self.temp = shown.split()[-4:]  # no spaces in them under Wine
         self.default_folder = local + "\\Programs\\" + NAME
         self.start_menu_link = roaming + "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % NAME
         self.desktop_link = profile + "\\Desktop\\%s.lnk" % NAME
         self.documents = profile + "\\Documents"
-        self.temp = profile + "\\Temp"
 
     def run(self, *args, timeout=120):
         """Runs a program in the prefix and waits for every process it started to end (the
