@@ -4,11 +4,12 @@ this run's own (with a home folder of its own, to which Wine links the user's Do
 Desktop): a 64-bit program that asks for no administrator; a silent install (/S) of the .zip's
 files and an uninstaller into %LOCALAPPDATA%\\Programs\\Quillmap, with a Start menu shortcut that
 starts the program in that folder with its icon, no desktop shortcut, and an entry among the
-user's installed programs; the installed program's resources, its window converting dropped files
-(under Xvfb, by run_e2e.py) and the installed command converting a file; installing again, which
-replaces the installation where it is; the silent uninstall that the entry names, which
-leaves nothing of it but the pages converted meanwhile; and the setup program with its window
-(under Xvfb), showing the licence first and installing as a user goes through its pages.
+user's installed programs; the installed program's resources, its window at four display scales
+with its text read by OCR, its window converting dropped files (under Xvfb, by run_e2e.py) and
+the installed command converting a file; installing again, which replaces the installation where
+it is; the silent uninstall that the entry names, which leaves nothing of it but the pages
+converted meanwhile; and the setup program with its window (under Xvfb), showing the licence
+first and installing as a user goes through its pages.
 
     test_installer.py --installer build-win/packages/quillmap-0.1.0-windows-x64-setup.exe \\
                       --reference-lib build/bin/libquillcore.so
@@ -32,6 +33,7 @@ UNINSTALLER = "Uninstall.exe"
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + NAME
 E2E_DIR = os.path.join(REPO, "tests", "e2e")
 CHECK_RESOURCES = os.path.join(E2E_DIR, "check_resources.py")
+RUN_WINE_DPI = os.path.join(E2E_DIR, "run_wine_dpi.py")
 # What the licence page must show, read by OCR.
 LICENCE_WORDS = ("MIT License", "Permission is hereby granted, free of charge")
 # Where an administrator may point the first installation, for the next to find it there.
@@ -310,6 +312,10 @@ def main():
         checks.run("the installed quillmapgen.exe has its dialog, icon and manifest",
                    run, [sys.executable, CHECK_RESOURCES,
                          os.path.join(installed, "quillmapgen.exe")])
+        # In a Wine prefix of that check's own, under this run's home folder.
+        dpi_check = [sys.executable, RUN_WINE_DPI, "--bin-dir", installed]
+        checks.run("the installed quillmapgen.exe's window at 96 to 192 DPI, its instruction "
+                   "read by OCR", lambda: run(dpi_check, env=dict(os.environ, HOME=wine.home)))
         checks.run("the installed quillmapgen.exe, started in its folder, converts dropped files",
                    e2e_wine, installed, reference_lib, wine.env)
         checks.run("the installed quillmap.exe converts a file from a folder without a template",
