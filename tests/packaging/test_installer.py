@@ -342,8 +342,9 @@ def main():
             program, switch = re.fullmatch(r'"(.+)" (/S)', command).groups()
             wine.run(program, switch)
             # What may stay: the page and its export; Windows' folder of the user's programs,
-            # which others share; and the copy of itself that NSIS's uninstaller runs from, in
-            # %TEMP%\~nsuN.tmp, which Windows deletes at the next restart.
+            # which others share; and the temporary folder %TEMP%\~nsuN.tmp that NSIS's
+            # uninstaller runs a copy of itself from, and leaves to the clean-up of temporary
+            # files (it asks Windows to delete the copy at the next restart).
             shared = {wine.unix(wine.default_folder.rsplit("\\", 1)[0]),
                       os.path.realpath(wine.unix(export))}
             left = sorted(path for path in tree(os.path.join(wine.prefix, "drive_c"), wine.home)
