@@ -130,4 +130,11 @@ test('search texts: every entry found, across batches, never across two entries'
   // "entry 5" ends one text and "entry 6" starts the next: no match spans the two.
   assert.deepEqual(found('5entry'), []);
   assert.equal(found('entry').length, n - 13);   // all but the Straße lines
+  // The start of a title, in any batch, after a text that grew.
+  assert.ok(texts.startsWith(0, 'entry 0'));
+  assert.ok(texts.startsWith(512, 'entry 512'));
+  assert.ok(texts.startsWith(1242, 'strasse'));
+  assert.ok(texts.startsWith(1243, 'entry 1243'));
+  assert.ok(!texts.startsWith(1243, 'entry 1242'));
+  assert.ok(!texts.startsWith(1244, 'ntry'));
 });
