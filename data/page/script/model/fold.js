@@ -43,11 +43,11 @@ function cyrillicMarks(_, letter, marks) {
 
 // Text as the filter compares it (see above). ASCII needs only its case changed: the rest is
 // folded a run at a time, each with the ASCII letter before it, which its marks may follow.
+const BEYOND_ASCII = /[\0-\x7f]?[^\0-\x7f]+/g;
+
 export function fold(text) {
   return text.toLowerCase().replace(BEYOND_ASCII, foldRun);
 }
-
-const BEYOND_ASCII = /[\0-\x7f]?[^\0-\x7f]+/g;
 
 function foldRun(run) {
   return run.normalize("NFKD").toLowerCase()
