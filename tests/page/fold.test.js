@@ -33,6 +33,7 @@ const SCRIPTS = [
   ['Japanese, half-width voicing', 'ﾊﾝ屋さん', 'ﾊﾟﾝ', []],
   ['full-width Latin', 'Wiki', 'ｗｉｋｉ', ['Wiki']],
   ['full-width Latin', 'ＷＩＫＩ', 'wiki', ['ＷＩＫＩ']],
+  ['Japanese, variation selector of a kanji', '葛\u{E0100}飾区', '葛飾', ['葛\u{E0100}飾']],
   ['Chinese, full-width comma', '百度一下，你就知道', '一下,你', ['一下，你']],
   ['Korean', '한국어', '국어', ['국어']],
   ['Korean, a syllable is not its start', '한국어', '하', []],

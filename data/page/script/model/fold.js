@@ -5,7 +5,8 @@
 // - case, and width: the compatibility forms (NFKD) make full-width Latin plain Latin and
 //   half-width katakana full-width, and ligatures such as "ﬁ" their letters;
 // - the accents of Latin and Greek letters, and the marks after digits, spaces and other signs
-//   common to every script ("é" is "e", "ά" is "α"); marks with no letter before them go too;
+//   common to every script ("é" is "e", "ά" is "α"); marks with no letter before them go too,
+//   and so do the variation selectors that choose a kanji's or an emoji's glyph;
 // - of Cyrillic letters only the stress marks of vowels and the two dots of "ё" ("ё" is "е",
 //   as Russian is mostly printed). The breve of "й" and "ў", the dots of "ї", the acute of "ѓ"
 //   and "ќ" make letters of their own in those alphabets (readers of Russian do not take "й"
@@ -20,8 +21,9 @@
 // "한").
 
 // A letter of Latin, Greek or a sign common to all scripts (digits, spaces, punctuation, "\0"),
-// or the start of the text, and the marks after it.
-const LOOSE_MARKS = /(^|[\p{Script=Latin}\p{Script=Greek}\p{Script=Common}])\p{M}+/gu;
+// or the start of the text, and the marks after it; and the variation selectors after any letter
+// (the glyph of a kanji or an emoji chosen, not another letter).
+const LOOSE_MARKS = /(^|[\p{Script=Latin}\p{Script=Greek}\p{Script=Common}])\p{M}+|\p{Variation_Selector}+/gu;
 const CYRILLIC_MARKS = /(\p{Script=Cyrillic})(\p{M}+)/gu;
 // (The page's script is ASCII: the letters are written as escapes.)
 // The vowels of Russian, Ukrainian and Belarusian: а е и о у ы э ю я і є.
