@@ -47,6 +47,12 @@ const searches = [
   // "İ" lowers to two letters: the entries after it are still told apart.
   { file: handMade('text.html'), query: 'org/tr', status: '1 match', open: [1],
     titles: ['Café & crème', 'İSTANBUL İL MİLLİ EĞİTİM — İZMİR'] },
+  // Letters written apart from their base letter, full-width letters as Japanese keyboards type
+  // them; but a voicing mark makes another kana ("パン" is not "ハン").
+  { file: handMade('letters.html'), query: 'STRASSE', status: '1 match', open: [],
+    titles: ['Straße der Pariser Kommune'] },
+  { file: handMade('letters.html'), query: 'ｗｉｋｉ', status: '1 match', open: [], titles: ['Wiki'] },
+  { file: handMade('letters.html'), query: 'パン', status: '1 match', open: [], titles: ['パン屋さん'] },
   { file: sample('safari-1.html'), query: 'WIKIPEDIA', status: '1 match', open: [4, 5],
     titles: ['Autre Divers', 'doc', 'Wikipedia, the free encyclopedia'] },
   // iCab writes HREF last among an anchor's attributes.
@@ -208,5 +214,17 @@ test('the filter marks the words it found, shows an address that matched, and se
     'Morning news': plain(), 'Projects': plain('5'), 'Issue board': plain(), 'Garden': plain('3'),
     'Kitchen': plain('1'), 'Travel': plain('1'), 'Empty drawer': plain(),
   });
+  await view.assertClean();
+});
+
+test('a word found in a title folded marks the letters as written', async () => {
+  const view = await openPage(browser, handMade('letters.html'));
+  const { page } = view;
+  const marked = (marks) => ({ marked: marks, address: null, apart: false, count: null });
+  await fill(page, FILTER, 'lodz');
+  await waitForEqual(page, 'Łódź marked', looks, { 'Łódź city guide': marked(['Łódź']) });
+  // "ß" folds to two letters: the word ends inside it.
+  await fill(page, FILTER, 'STRAS');
+  await waitForEqual(page, 'Straße marked', looks, { 'Straße der Pariser Kommune': marked(['Straß']) });
   await view.assertClean();
 });

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import {
-  expectTree, folderStates, handMade, openFolders, openPage, sample, startBrowser, test, waitFor,
-  waitForEqual, waitForFolder,
+  expectTree, FILTER, fill, folderStates, handMade, openFolders, openPage, sample, startBrowser, test,
+  visibleTitles, waitFor, waitForEqual, waitForFolder,
 } from './support.js';
 
 let browser;
@@ -123,5 +123,74 @@ test('the tree is one tab stop, and its keys move, open and close as a tree\'s d
   await page.focus('#qm-collapse');
   await page.press('Tab');
   assert.equal(await name(), 'Projects');
+  await view.assertClean();
+});
+
+// Type-ahead: letters typed on a line go to the next line shown whose title starts with them.
+test('typed letters go to the next line shown that starts with them, in any case and accent', async () => {
+  const view = await openPage(browser, handMade('letters.html'));
+  const { page } = view;
+  const name = async () => (await focused(page)).name;
+  await tabIntoTree(page);
+  assert.equal(await name(), 'Morning news');
+  // [keys pressed (typed quickly one after the other), the focused line after them]
+  const steps = [
+    // The same letter again goes on from line to line; the lines of the closed Garden are passed
+    // over, and after the last it goes on from the top.
+    [['g'], 'Garden'],
+    [['g'], 'Geography'],
+    [['G'], 'Gallery'],
+    [['g'], 'Garden'],
+    // Another key ends what was typed; letters typed quickly make a longer start, from the line
+    // reached on.
+    [['Home', 'g', 'e'], 'Geography'],
+    [['Home', 'g', 'a', 'l'], 'Gallery'],
+    [['Home', 'l', 'o', 'd', 'z'], 'Łódź city guide'],
+    [['Home', 'e'], 'Éclairs'],
+    [['End', 's', 't', 'r', 'a', 's', 's'], 'Straße der Pariser Kommune'],
+    [['End', 'm'], 'Morning news'],
+    // What no line starts with moves nothing.
+    [['q'], 'Morning news'],
+    // An open folder's lines are reached.
+    [['ArrowDown', 'ArrowRight', 'g'], 'Gear list'],
+    [['g'], 'Ginger tea'],
+    // Space still opens and closes a folder, "/" goes to the filter.
+    [['ArrowLeft', 'Space'], 'Garden'],
+  ];
+  for (const [keys, line] of steps) {
+    for (const key of keys) await page.press(key);
+    await inView(page);
+    assert.equal(await name(), line, keys.join(' '));
+  }
+  await waitForEqual(page, 'Garden closed by Space', openFolders, expectTree([]));
+  await page.press('/');
+  assert.equal(await name(), 'qm-filter');
+  // Letters typed into the filter stay there.
+  await page.type('gal');
+  await waitForEqual(page, 'the filter typed into', () => page.evaluate(() => document.getElementById('qm-filter').value), 'gal');
+  assert.equal(await name(), 'qm-filter');
+  await view.assertClean();
+});
+
+test('letters typed slowly each start again; lines the filter hides are passed over', async () => {
+  const view = await openPage(browser, handMade('letters.html'));
+  const { page } = view;
+  const name = async () => (await focused(page)).name;
+  await tabIntoTree(page);
+  await page.press('g');
+  // Letters further apart than half a second are each a start of their own.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await page.press('e');
+  assert.equal(await name(), 'Éclairs');
+  // While filtering, only the lines left are reached.
+  await fill(page, FILTER, 'ga');
+  await waitForEqual(page, 'the filtered lines', visibleTitles, ['Garden', 'Gallery']);
+  for (let k = 0; k < 3; k++) await page.press('Tab');
+  assert.equal(await name(), 'Garden');
+  // [key, the focused line after it]: Geography and Morning news are hidden.
+  for (const [key, line] of [['g', 'Gallery'], ['g', 'Garden'], ['m', 'Garden']]) {
+    await page.press(key);
+    assert.equal(await name(), line, key);
+  }
   await view.assertClean();
 });

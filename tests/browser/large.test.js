@@ -183,3 +183,47 @@ test('a large tree: filtered, the page is as high as the lines it shows', async 
   assert.ok(Math.abs(given - real) <= 2 * line, `filtered: ${given} px high, ${real} px laid out, lines of ${line} px`);
   await view.assertClean();
 });
+
+test('a large tree: typed letters go to the next line shown that starts with them, far from the screen too', async () => {
+  const view = await openPage(browser, large);
+  const { page } = view;
+  // The line that has the focus, once it stands whole between the toolbar and the window's bottom.
+  const focused = () => waitFor(page, 'the focused line in view', () => page.evaluate(() => {
+    const a = document.activeElement;
+    const box = a.getBoundingClientRect();
+    const edge = document.getElementById('qm-bar').getBoundingClientRect().bottom;
+    return { text: a.textContent, inView: box.top >= edge - 0.5 && box.bottom <= window.innerHeight + 0.5 };
+  }), (now) => now.inView);
+  // The first of `lines` from index `from` on, round from the top, that starts with `start`
+  // (without case and accents: the titles' words are English, French, German, Japanese, Russian).
+  const fold = (text) => text.normalize('NFKD').replace(/\p{M}/gu, '').toLowerCase();
+  const firstFrom = (lines, from, start) => {
+    for (let k = 0; k < lines.length; k++) {
+      const line = lines[(from + k) % lines.length];
+      if (fold(line).startsWith(start)) return line;
+    }
+    return null;
+  };
+  await clickButton(page, 'Expand all');
+  await waitForEqual(page, 'every folder open', openFolders, expectTree((await folderStates(page)).map((s) => s.n)));
+  const lines = await shownEntries(page);
+  await page.evaluate(() => document.querySelector('main a[href]').focus());
+  // Words that start titles all over the tree, typed quickly: the first after the top line, far
+  // down the tree; from the last line, on from the top.
+  for (const [from, word] of [['Home', 'understanding'], ['End', 'how'], ['Home', 'weather'], ['End', 'zz']]) {
+    await page.press(from);
+    const start = (await focused()).text;
+    await page.type(word);
+    const expected = firstFrom(lines, (lines.indexOf(start) + 1) % lines.length, word) ?? start;
+    assert.equal((await focused()).text, expected, `${from} ${word}`);
+  }
+  // Closed, the folders hide the lines inside them: only the top's are reached.
+  await clickButton(page, 'Collapse all');
+  await waitForEqual(page, 'every folder closed', openFolders, expectTree([]));
+  await page.evaluate(() => document.querySelector('main a[href]').focus());
+  const top = await shownEntries(page);
+  await page.press('Home');
+  await page.type('o');
+  assert.equal((await focused()).text, firstFrom(top, 1, 'o'));
+  await view.assertClean();
+});

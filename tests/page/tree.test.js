@@ -2,7 +2,7 @@
 // what the reading looks at (tagName, id, firstElementChild, nextElementSibling, getAttribute).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { closedAround, nextShown, outline, readStructure } from '../../data/page/script/model/structure.js';
+import { closedAround, nextShown, nextShownWhere, outline, readStructure } from '../../data/page/script/model/structure.js';
 import { filterTree, matching } from '../../data/page/script/model/match.js';
 import { SearchTexts } from '../../data/page/script/model/search_texts.js';
 
@@ -124,6 +124,31 @@ test('the lines shown as the keyboard goes through them', () => {
   assert.equal(closedAround(s, Uint8Array.from([0, 0, 1]), 3), 0, 'the outermost closed folder');
   assert.equal(closedAround(s, Uint8Array.from([1, 0, 1]), 3), 1);
   assert.equal(closedAround(s, Uint8Array.from([1, 1, 1]), 3), -1);
+});
+
+test('type-ahead: the next line shown whose title starts with the letters, round from the top', () => {
+  const s = sample(), tree = { ...s, inside: outline(s).inside };
+  const texts = new SearchTexts(s.anchors.length, (i) => (i == 5 ? '  ' : '') + s.anchors[i].title);
+  texts.make(Infinity);
+  // [folders open (F G H), hidden entries, from (it included), start, the line found]
+  const cases = [
+    [[0, 0, 0], [], 1, 'h', 'H'],
+    [[0, 0, 0], [], 6, 'f', 'F'],        // on from the top
+    [[0, 0, 0], [], 8, 'fox', 'F'],      // from after the last
+    [[0, 0, 0], [], 0, 'a', null],       // alpha is in a closed folder
+    [[1, 0, 0], [], 0, 'a', 'a'],
+    [[1, 1, 1], [], 3, 'ch', 'c'],
+    [[1, 1, 1], [], 4, 'ch', 'c'],       // the line it starts from
+    [[1, 1, 1], [4], 0, 'c', null],      // hidden by the filter
+    [[1, 1, 1], [], 0, 'del', 'd'],      // blanks before the title
+    [[1, 1, 1], [], 0, 'golf bravo', null],
+  ];
+  for (const [open, hidden, from, start, found] of cases) {
+    const opened = Uint8Array.from(open), hiding = new Uint8Array(8);
+    for (const i of hidden) hiding[i] = 1;
+    const j = nextShownWhere(tree, opened, hiding, from, (i) => texts.startsWith(i, start));
+    assert.equal(j < 0 ? null : s.anchors[j].name, found, `${start} from ${from}, open ${open}`);
+  }
 });
 
 test('what the filter shows: matches, the folders that lead to them, a matching folder\'s lines apart', () => {

@@ -42,6 +42,11 @@ export function makeTexts(until) {
   return texts.make(until);
 }
 
+// Whether the title of entry i, folded, starts with `start` (folded). The texts are made.
+export function titleStarts(i, start) {
+  return texts.startsWith(i, start);
+}
+
 export function makeTextsLater() {
   setTimeout(() => {
     if (!makeTexts(performance.now() + SLICE_MS)) makeTextsLater();

@@ -2,17 +2,24 @@
 // entry `current` (a roving tabindex). Up and Down go from line to line as shown, Home and End to
 // the first and the last; Right opens a folder or enters it, Left closes it or goes to the folder
 // around the line; Space opens and closes a folder (Enter too, and Enter follows a link, as
-// anchors do). In a large tree the lines around the focused one stay near.
+// anchors do). A printable key goes to the next line shown whose title starts with it (type-ahead).
+// In a large tree the lines around the focused one stay near.
 import { opened, toggle } from "./folders.js";
-import { filteredOut, hiding } from "./filter.js";
+import { filteredOut, hiding, makeTexts, titleStarts } from "./filter.js";
 import { bringNear, far, nearNow, screens } from "./groups.js";
-import { closedAround, nextShown } from "./model/structure.js";
+import { fold } from "./model/fold.js";
+import { closedAround, nextShown, nextShownWhere } from "./model/structure.js";
 import { restorePlace, scrollInstantly } from "./place.js";
 import { bar } from "./toolbar.js";
 import { anchors, entryOf, folderEntry, folderOf, groupAround, groupOf, groups, inside, large, parentOf, shape } from "./tree.js";
 
 export let current = 0;    // the entry that is the tree's tab stop
 let focusKept = new Set(); // the groups near the focused line (focusNear)
+// Type-ahead: keys typed less than TYPE_AHEAD_MS apart make one text (typed, the last at typedAt).
+const TYPE_AHEAD_MS = 500;
+let typed = "", typedAt = -Infinity;
+// A key that types: one letter, not a blank (Space opens folders) nor "/" (it goes to the filter).
+const TYPING_KEY = /^[^\s/]$/u;
 
 // The keys, the tab stop and the lines near the focus, on the tree's element.
 export function watchKeys(tree) {
@@ -24,11 +31,13 @@ export function watchKeys(tree) {
     setCurrent(i);
     if (e.target.matches(":focus-visible")) showLine(i);
   });
-  if (!large) return;
-  tree.addEventListener("focusin", focusNear);
+  // Leaving the tree ends what was typed, and lets go of the lines kept near.
   tree.addEventListener("focusout", (e) => {
-    if (!tree.contains(e.relatedTarget)) focusKept = new Set();
+    if (tree.contains(e.relatedTarget)) return;
+    typed = "";
+    focusKept = new Set();
   });
+  if (large) tree.addEventListener("focusin", focusNear);
 }
 
 // The outermost closed folder around entry i (-1: none), and the next line shown (-1: none).
@@ -42,7 +51,7 @@ function isShown(i) {
 
 function treeKey(e) {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
-  const i = entryOf(e.target);
+  const i = entryOf(e.target), typing = TYPING_KEY.test(e.key) && !e.isComposing;
   let j = -1;
   if (i < 0) return;
   const f = folderOf[i], p = parentOf[i];
@@ -58,13 +67,32 @@ function treeKey(e) {
     else if (p >= 0) j = folderEntry[p];
   } else if (e.key == " ") {
     if (f >= 0) toggle(f);
-  } else return;
+  } else if (typing) j = typeAhead(i, e.key);
+  else return;
   e.preventDefault();
+  if (!typing) typed = "";  // another move ends what was typed
   if (j >= 0) {
     setCurrent(j);
     anchors[j].focus({ preventScroll: true });
     showLine(j);
   }
+}
+
+// The line a typed key goes to from entry i: the next line shown whose title (folded as the
+// filter folds) starts with what was typed, on from the top after the last; i itself when none
+// does (it stays in view: the key let go of the place kept). The same letter again and again
+// goes from one line starting with it to the next; other letters typed quickly make a longer
+// start, looked for from the line reached (it included).
+function typeAhead(i, key) {
+  const now = performance.now();
+  typed = now - typedAt < TYPE_AHEAD_MS ? typed + key : key;
+  typedAt = now;
+  const again = [...typed].every((c) => fold(c) == fold(key));
+  const start = fold(again ? key : typed);
+  if (!start) return i;
+  makeTexts(Infinity);
+  const j = nextShownWhere(shape, opened, hiding, again ? i + 1 : i, (k) => titleStarts(k, start));
+  return j >= 0 ? j : i;
 }
 
 // Moves the tree's tab stop to entry i, its line laid out.

@@ -113,8 +113,9 @@ const settle = (page) => page.evaluate(() => new Promise((resolve) => {
 
 /**
  * One action, timed in the page: `what` is 'filter' (sets the filter's value to arg and sends
- * the input event), 'button' (clicks the button whose id is arg) or 'folder' (clicks folder
- * arg's anchor, whose link opens or closes the block once the browser runs it). The time runs
+ * the input event), 'button' (clicks the button whose id is arg), 'key' (sends a keydown of
+ * key arg to the focused element) or 'folder' (clicks folder arg's anchor, whose link opens or
+ * closes the block once the browser runs it). The time runs
  * from just before the action to the first task after the next frame that follows the
  * change (for a folder: the change of its block's style). Returns milliseconds.
  */
@@ -139,6 +140,8 @@ const timeAction = (page, what, arg) => page.evaluate(([what, arg]) => new Promi
     input.dispatchEvent(new Event('input', { bubbles: true }));
   } else if (what === 'button') {
     document.getElementById(arg).click();
+  } else if (what === 'key') {
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arg, bubbles: true, cancelable: true }));
   } else {
     reject(new Error(`unknown action ${what}`));
     return;
@@ -180,6 +183,8 @@ const ROWS = [
   'typing "zzz" (no match)',
   'clearing "zzz"',
   'Expand all',
+  'a letter typed in the tree (expanded)',
+  'a letter no title starts with',
   'Collapse all',
   'opening a folder of the top level',
   'closing it',
@@ -215,17 +220,22 @@ async function runOnce(browser, url) {
     };
     for (const [name, text] of FILTER_STEPS) await step(name, 'filter', text);
     await step(ROWS[8], 'button', 'qm-expand');
-    await step(ROWS[9], 'button', 'qm-collapse');
+    // From the tree's first line: a letter that many titles start with, and one that none does
+    // (every line shown is looked at).
+    await page.evaluate(() => document.querySelector('main a[href]').focus());
+    await step(ROWS[9], 'key', 'u');
+    await step(ROWS[10], 'key', 'x');
+    await step(ROWS[11], 'button', 'qm-collapse');
     const folders = await folderChoice(page);
     if (folders) {
-      await step(ROWS[10], 'folder', folders.top);
-      await step(ROWS[11], 'folder', folders.top);
+      await step(ROWS[12], 'folder', folders.top);
+      await step(ROWS[13], 'folder', folders.top);
       for (const n of folders.around) {
         await timeAction(page, 'folder', n);
         await settle(page);
       }
-      await step(ROWS[12], 'folder', folders.largest);
-      await step(ROWS[13], 'folder', folders.largest);
+      await step(ROWS[14], 'folder', folders.largest);
+      await step(ROWS[15], 'folder', folders.largest);
     }
     await page.close();
     return { row, stuck: false };

@@ -36,6 +36,15 @@ export class SearchTexts {
     return true;
   }
 
+  // Whether the text of entry i, its leading blanks left out, starts with `prefix` (folded,
+  // without "\n": the title alone). All texts are made.
+  startsWith(i, prefix) {
+    const text = this.batches[Math.floor(i / BATCH)];
+    let at = i % BATCH ? this.end[i - 1] : 0;
+    while (text[at] == " " || text[at] == "\t") at++;
+    return text.startsWith(prefix, at);
+  }
+
   // Sets self[i] to 1 for every entry whose text contains `word` (folded). All texts are made.
   search(word, self) {
     if (word.indexOf("\0") >= 0) return;

@@ -137,3 +137,19 @@ export function nextShown(tree, opened, hiding, i, step) {
   }
   return -1;
 }
+
+// The first entry shown from entry `from` on (it included), on from the top again after the
+// last, for which test(entry) holds; -1 if none.
+export function nextShownWhere(tree, opened, hiding, from, test) {
+  const next = (j) => nextShown(tree, opened, hiding, j, 1);
+  let start = next(from - 1);
+  if (start < 0) start = next(-1);
+  if (start < 0) return -1;
+  let j = start;
+  do {
+    if (test(j)) return j;
+    j = next(j);
+    if (j < 0) j = next(-1);
+  } while (j != start);
+  return -1;
+}
