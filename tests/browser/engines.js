@@ -30,12 +30,12 @@ export const DEFAULT_LANGUAGES = ['en-US', 'en'];
 /**
  * WebKitGTK takes the page's language from its process's locale (LC_ALL), one language only:
  * the installed UTF-8 locale of the language tag's first subtag ('ja' or 'ja-JP': ja_JP.UTF-8),
- * or null when the machine has none (scripts/install_deps.sh makes ja_JP and pl_PL). The C
- * locale reads as no known language, that is English.
+ * or null when the machine has none (scripts/install_deps.sh makes ja_JP and pl_PL). English
+ * is the C locale, on every machine: pages see the language "C", which they read as English.
  */
 export function webkitLocale(tag) {
   const [language, region] = tag.split('-');
-  if (language === 'en' && !region) return 'C.UTF-8';
+  if (language === 'en') return 'C.UTF-8';
   let installed = [];
   try {
     installed = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n');

@@ -3,7 +3,7 @@
 //
 // Chromium is told the language by its locale, Firefox by its preference intl.accept_languages,
 // WebKit (WebKitGTK) by its process's locale: there a language runs only where the machine has
-// its UTF-8 locale (engines.js; scripts/install_deps.sh makes ja_JP and pl_PL).
+// its UTF-8 locale (engines.js; scripts/install_deps.sh makes ja_JP and pl_PL, not zh_TW).
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { webkitLocale } from './engines.js';
@@ -61,13 +61,22 @@ const readers = [
     tra: '3 wyniki', projects: '1 z 5', lantern: '1 wynik', nothing: 'Brak wyników.',
     printed: 'Filtrowane według \u201Etra\u201D: ', empty: 'Pusty folder', noBookmarks: 'Plik nie zawierał zakładek.',
   },
+  {
+    languages: ['zh-TW'],
+    words: {
+      lang: 'zh-Hant', title: '書籤', heading: '書籤', placeholder: '依標題或網址篩選', label: '篩選書籤',
+      buttons: ['全部展開', '全部收合'], status: '7 個連結，7 個資料夾', tree: '書籤',
+    },
+    tra: '3 個相符項目', projects: '1/5', lantern: '1 個相符項目', nothing: '沒有相符的項目。',
+    printed: '依「tra」篩選：', empty: '空資料夾', noBookmarks: '檔案中沒有書籤。',
+  },
 ];
 
 for (const reader of readers) {
   const tag = reader.languages[0];
   const skip = engine === 'webkit' && !webkitLocale(tag)
     && `WebKit takes its language from its process's locale, and this machine has no UTF-8 locale of ${tag}`;
-  test(`a reader who prefers ${tag} reads the page's own words in ${tag}, its bookmarks as written`, { skip }, async () => {
+  test(`a reader who prefers ${tag} reads the page's own words in ${reader.words.lang}, its bookmarks as written`, { skip }, async () => {
     const browser = await startBrowser({ languages: reader.languages });
     try {
       const view = await openPage(browser, handMade('nested.html'));
@@ -103,7 +112,7 @@ for (const reader of readers) {
 
       const empty = await openPage(browser, handMade('empty.html'));
       assert.equal(await textOf(empty.page, '#qm-status'), reader.noBookmarks);
-      assert.equal(await empty.page.evaluate(() => document.documentElement.lang), tag);
+      assert.equal(await empty.page.evaluate(() => document.documentElement.lang), reader.words.lang);
       await empty.assertClean();
     } finally {
       await browser.close();
@@ -115,20 +124,20 @@ let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
-test('a reader whose languages the page does not know reads English',
-  { skip: engine === 'webkit' && 'WebKit tells a page one language, its locale\'s: the other tests run it under the C locale' },
-  async () => {
-    const unknown = await startBrowser({ languages: ['eo', 'fy'] });
-    try {
-      const view = await openPage(unknown, handMade('nested.html'));
-      const words = await pageWords(view.page);
-      assert.equal(words.lang, 'en');
-      assert.equal(words.status, '7 links, 7 folders');
-      await view.assertClean();
-    } finally {
-      await unknown.close();
-    }
-  });
+test('a reader whose languages the page does not know reads English', async () => {
+  // WebKit tells pages one language, its locale's: under the C locale, every test's, "C".
+  const unknown = engine === 'webkit' ? browser : await startBrowser({ languages: ['eo', 'fy'] });
+  try {
+    const view = await openPage(unknown, handMade('nested.html'));
+    assert.equal(await view.page.evaluate(() => navigator.languages[0]), engine === 'webkit' ? 'C' : 'eo');
+    const words = await pageWords(view.page);
+    assert.equal(words.lang, 'en');
+    assert.equal(words.status, '7 links, 7 folders');
+    await view.assertClean();
+  } finally {
+    if (unknown !== browser) await unknown.close();
+  }
+});
 
 test('an export without bookmarks says so, and the controls that would do nothing are off', async () => {
   // The header and an empty list: nothing to filter, no folder to open.
