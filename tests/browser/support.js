@@ -333,7 +333,8 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
   return {
     entries: anchors.filter((a) => shown.has(a)).map(title),
     open: open.sort((x, y) => x - y),
-    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
+    // (English, the tests' language, writes thousands with a comma.)
+    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found.toLocaleString('en')} matches`,
   };
 }, query);
 

@@ -98,7 +98,7 @@ export const TEXTS = {
     nothingMatches: "Nessun risultato.",
     shownOf: "{shown} di {total}",
     emptyFolder: "Cartella vuota",
-    filteredBy: "Filtrati per «{query}»: ",
+    filteredBy: "Filtrato per «{query}»: ",
     noBookmarks: "Il file non conteneva preferiti.",
   },
   ja: {
@@ -208,7 +208,7 @@ export const TEXTS = {
     folders: { one: "{n} klasör", other: "{n} klasör" },
     summary: "{links}, {folders}",
     matches: { one: "{n} sonuç", other: "{n} sonuç" },
-    nothingMatches: "Eşleşme yok.",
+    nothingMatches: "Sonuç yok.",
     // (Written with a slash: a suffix after a number follows how the number is read.)
     shownOf: "{shown}/{total}",
     emptyFolder: "Boş klasör",
