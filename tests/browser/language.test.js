@@ -5,12 +5,24 @@
 // WebKit (WebKitGTK) by its process's locale: there a language runs only where the machine has
 // its UTF-8 locale (engines.js; scripts/install_deps.sh makes ja_JP and pl_PL, not zh_TW).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import { after, before } from 'node:test';
 import { webkitLocale } from './engines.js';
 import {
   clickButton, engine, FILTER, fill, folderAnchor, handMade, openPage, startBrowser, test, textOf, waitFor,
   waitForEqual, waitForFolder,
 } from './support.js';
+
+const require = createRequire(import.meta.url);
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+/** What axe-core finds in the page (its rules include a valid lang and a tree with items). */
+async function axeFindings(page) {
+  await page.run(axeSource);
+  return page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+    .violations.map((v) => ({ id: v.id, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(' ')) })));
+}
 
 /** The page's own words: its language, title, toolbar, status and the tree's name. */
 const pageWords = (page) => page.evaluate(() => {
@@ -82,6 +94,7 @@ for (const reader of readers) {
       const view = await openPage(browser, handMade('nested.html'));
       const { page } = view;
       assert.deepEqual(await pageWords(page), reader.words);
+      assert.deepEqual(await axeFindings(page), []);
       // Titles stay as the export wrote them.
       assert.equal(await page.evaluate(() => document.getElementById('img1').parentElement.textContent), 'Projects');
 
@@ -145,6 +158,7 @@ test('an export without bookmarks says so, and the controls that would do nothin
   assert.equal(await textOf(empty.page, '#qm-status'), 'The file held no bookmarks.');
   assert.deepEqual(await controls(empty.page), { 'qm-filter': false, 'qm-expand': false, 'qm-collapse': false });
   assert.equal(await empty.page.evaluate(() => document.querySelectorAll('main a').length), 0);
+  assert.deepEqual(await axeFindings(empty.page), []);
   await empty.assertClean();
 
   // Folders without links: still no bookmarks, but the folders open, and their titles filter.
@@ -152,6 +166,7 @@ test('an export without bookmarks says so, and the controls that would do nothin
   const { page } = view;
   assert.equal(await textOf(page, '#qm-status'), 'The file held no bookmarks.');
   assert.deepEqual(await controls(page), { 'qm-filter': true, 'qm-expand': true, 'qm-collapse': true });
+  assert.deepEqual(await axeFindings(page), []);
   await clickButton(page, 'Expand all');
   await waitForFolder(page, 3, true);
   assert.deepEqual([await emptyFolderText(page, 1), await emptyFolderText(page, 3)], ['Empty folder', 'Empty folder']);

@@ -116,7 +116,8 @@ export function dress(g) {
   for (let k = memberStart[g]; k < memberStart[g + 1]; k++) {
     const i = members[k], a = anchors[i], f = folderOf[i];
     if (f >= 0 && linkCount[f] > 0) {
-      const count = words ? wording.say("shownOf", { shown: linksShown[f], total: linkCount[f] }) : wording.number(linkCount[f]);
+      const count = words ? wording.say("shownOf", { shown: linksShown[f], total: linkCount[f] })
+        : wording.number(linkCount[f]);
       if (a.getAttribute("data-count") != count) a.setAttribute("data-count", count);
     }
     // Its place among the lines shown: those of the filter, or all.
