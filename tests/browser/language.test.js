@@ -152,7 +152,7 @@ test('a reader whose languages the page does not know reads English', async () =
   }
 });
 
-test('an export without bookmarks says so, and the controls that would do nothing are off', async () => {
+test('an export without bookmarks says so, and the controls that would do nothing are off (also without folders)', async () => {
   // The header and an empty list: nothing to filter, no folder to open.
   const empty = await openPage(browser, handMade('empty.html'));
   assert.equal(await textOf(empty.page, '#qm-status'), 'The file held no bookmarks.');
@@ -173,4 +173,10 @@ test('an export without bookmarks says so, and the controls that would do nothin
   await fill(page, FILTER, 'later');
   await waitForEqual(page, 'the match', () => textOf(page, '#qm-status'), '1 match');
   await view.assertClean();
+
+  // Links without folders: nothing to expand or collapse.
+  const links = await openPage(browser, handMade('links_only.html'));
+  assert.equal(await textOf(links.page, '#qm-status'), '2 links');
+  assert.deepEqual(await controls(links.page), { 'qm-filter': true, 'qm-expand': false, 'qm-collapse': false });
+  await links.assertClean();
 });
