@@ -271,7 +271,8 @@ const known = (lang) => Object.prototype.hasOwnProperty.call(TEXTS, lang);
 const TRADITIONAL = /^zh-(?:hant|tw|hk|mo)(?:-|$)/;
 
 // The table's language for the first tag of `preferred` (BCP 47 tags, as navigator.languages has
-// them) that it knows: the tag itself, else its first subtag; English when it knows none.
+// them) that it knows, by the tag's first subtag ("de-AT": de), Chinese by its script or region;
+// English when it knows none.
 export function chooseLanguage(preferred) {
   for (const tag of preferred || []) {
     if (typeof tag != "string") continue;
