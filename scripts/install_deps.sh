@@ -25,7 +25,7 @@ test_packages=(
   g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu  # the library for other processors
   qemu-user                         # ... and its test programs run on them (arm64, s390x)
   libc6-i386 lib32stdc++6           # ... or natively, in 32-bit mode (i686)
-  locales                           # ja_JP.UTF-8, for the Windows tests under code page 932
+  locales                           # ja_JP.UTF-8 for the Windows tests under code page 932; ja_JP, pl_PL for WebKit's page language
 )
 
 case "${1:-test}" in
@@ -74,4 +74,9 @@ fi
 # locale exists.
 if [ "${1:-test}" = test ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
   "${sudo_cmd[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+# WebKitGTK gives a page its process's locale as the reader's language: the browser tests of the
+# page's languages run it under ja_JP and pl_PL.
+if [ "${1:-test}" = test ] && ! locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8'; then
+  "${sudo_cmd[@]}" localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
 fi

@@ -7,7 +7,7 @@
 // A browser gives pages; a page offers the few things the tests do: run a function in the
 // page, click an element, press keys, type text, and the faults it saw (console and script
 // errors, requests).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -23,6 +23,29 @@ export const programs = {
 };
 
 export const DEFAULT_VIEWPORT = { width: 1000, height: 800 };
+
+/** The languages a browser prefers (navigator.languages) unless told others: English. */
+export const DEFAULT_LANGUAGES = ['en-US', 'en'];
+
+/**
+ * WebKitGTK takes the page's language from its process's locale (LC_ALL), one language only:
+ * the installed UTF-8 locale of the language tag's first subtag ('ja' or 'ja-JP': ja_JP.UTF-8),
+ * or null when the machine has none (scripts/install_deps.sh makes ja_JP and pl_PL). English
+ * is the C locale, on every machine: pages see the language "C", which they read as English.
+ */
+export function webkitLocale(tag) {
+  const [language, region] = tag.split('-');
+  if (language === 'en') return 'C.UTF-8';
+  let installed = [];
+  try {
+    installed = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n');
+  } catch { /* no locale program: none known */ }
+  const utf8 = installed.filter((name) => /\.utf-?8$/i.test(name));
+  const wanted = region ? [`${language}_${region.toUpperCase()}`] : [];
+  const found = utf8.find((name) => wanted.includes(name.split('.')[0]))
+    || utf8.find((name) => name.startsWith(`${language}_`));
+  return found ? `${found.split('.')[0]}.UTF-8` : null;
+}
 
 /** Waits until check() resolves truthy, polling every few milliseconds; fails after ms. */
 async function until(what, ms, check) {
@@ -79,20 +102,25 @@ const bodySource = (body) => `(() => {\n${body}\n})()`;
 /** The source of a function call for engines that take script text: (fn)(arg). */
 const callSource = (fn, arg) => `return (${fn})(${arg === undefined ? '' : JSON.stringify(arg)});`;
 
-/** Starts a browser of the given engine. profileDir: a fresh folder for its profile. */
-export async function launch(engine, profileDir) {
-  if (engine === 'chromium') return launchChromium(profileDir);
-  if (engine === 'firefox') return launchFirefox(profileDir);
-  if (engine === 'webkit') return launchWebKit();
+/**
+ * Starts a browser of the given engine. profileDir: a fresh folder for its profile. Options:
+ * languages, the preferred languages that pages see (navigator.languages; Chromium and WebKit
+ * take the first alone).
+ */
+export async function launch(engine, profileDir, { languages = DEFAULT_LANGUAGES } = {}) {
+  if (engine === 'chromium') return launchChromium(profileDir, languages);
+  if (engine === 'firefox') return launchFirefox(profileDir, languages);
+  if (engine === 'webkit') return launchWebKit(languages);
   throw new Error(`unknown engine ${engine} (one of ${ENGINES.join(', ')})`);
 }
 
 // ---------------------------------------------------------------- Chromium (playwright-core)
 
-async function launchChromium(profileDir) {
+async function launchChromium(profileDir, languages) {
   const { chromium } = await import('playwright-core');
   const context = await chromium.launchPersistentContext(profileDir, {
     executablePath: programs.chromium,
+    locale: languages[0],
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
@@ -142,7 +170,7 @@ async function launchChromium(profileDir) {
 
 // ------------------------------------------------------- Firefox (puppeteer-core, WebDriver BiDi)
 
-async function launchFirefox(profileDir) {
+async function launchFirefox(profileDir, languages) {
   const { default: puppeteer } = await import('puppeteer-core');
   const { port, seen } = await networkTrap();
   const browsers = new Map();
@@ -158,6 +186,7 @@ async function launchFirefox(profileDir) {
         userDataDir: dir,
         extraPrefsFirefox: {
           'layout.css.prefers-color-scheme.content-override': colorScheme === 'dark' ? 0 : 1,
+          'intl.accept_languages': languages.join(','),
           // Every request off the machine goes to the trap, which refuses it.
           'network.proxy.type': 1, 'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': port,
           'network.proxy.ssl': '127.0.0.1', 'network.proxy.ssl_port': port,
@@ -268,11 +297,13 @@ async function display() {
   return ownDisplay;
 }
 
-async function launchWebKit() {
+async function launchWebKit(languages) {
   const { Builder, By, Key } = await import('selenium-webdriver');
+  const locale = webkitLocale(languages[0]);
+  if (!locale) throw new Error(`no UTF-8 locale of ${languages[0]} on this machine for WebKit's language`);
   const { port: trapPort, seen } = await networkTrap();
   const screen = await display();
-  const env = { ...process.env, DISPLAY: screen.name };
+  const env = { ...process.env, DISPLAY: screen.name, LC_ALL: locale };
   const sessions = new Map();
   const drivers = [];
   // One WebKitWebDriver and one MiniBrowser per colour scheme (dark is a start-up option).

@@ -41,7 +41,7 @@ test('a flat export: its links and one folder, Expand all shows them all, Collap
   assert.equal(made.folders, 1);
   assert.equal(all.length, 2 * LINKS + 1);
   assert.equal(top.length, LINKS + 1);
-  assert.equal(await textOf(page, '#qm-status'), `${2 * LINKS} links, 1 folder`);
+  assert.equal(await textOf(page, '#qm-status'), `${(2 * LINKS).toLocaleString('en')} links, 1 folder`);
   assert.deepEqual(await shownEntries(page), top, 'at first, the top level');
 
   await clickButton(page, 'Expand all');

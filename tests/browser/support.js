@@ -67,9 +67,12 @@ if (!ENGINES.includes(engine)) throw new Error(`QUILLMAP_ENGINE=${engine}: one o
 /** node:test's test(), its name followed by the engine. */
 export const test = (name, ...rest) => nodeTest(`${name} [${engine}]`, ...rest);
 
-/** A browser of this run's engine with a fresh profile. */
-export function startBrowser() {
-  return launch(engine, fs.mkdtempSync(path.join(scratch, 'profile-')));
+/**
+ * A browser of this run's engine with a fresh profile. Options: languages, the preferred
+ * languages its pages see (English unless told; see engines.js).
+ */
+export function startBrowser(options = {}) {
+  return launch(engine, fs.mkdtempSync(path.join(scratch, 'profile-')), options);
 }
 
 /**
@@ -330,7 +333,8 @@ export const expectedFilter = (page, query) => page.evaluate((query) => {
   return {
     entries: anchors.filter((a) => shown.has(a)).map(title),
     open: open.sort((x, y) => x - y),
-    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found} matches`,
+    // (English, the tests' language, writes thousands with a comma.)
+    status: found === 0 ? 'Nothing matches.' : found === 1 ? '1 match' : `${found.toLocaleString('en')} matches`,
   };
 }, query);
 

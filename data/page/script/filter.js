@@ -5,6 +5,7 @@
 import { opened, pictureOpen, show } from "./folders.js";
 import { bringNear, far, forgetHeights } from "./groups.js";
 import { labelled } from "./labels.js";
+import { wording } from "./language.js";
 import { SLICE_MS } from "./later.js";
 import { fold, queryWords, wordRanges } from "./model/fold.js";
 import { filterTree, matching } from "./model/match.js";
@@ -120,7 +121,8 @@ export function dress(g) {
   for (let k = memberStart[g]; k < memberStart[g + 1]; k++) {
     const i = members[k], a = anchors[i], f = folderOf[i];
     if (f >= 0 && linkCount[f] > 0) {
-      const count = words ? linksShown[f] + " of " + linkCount[f] : String(linkCount[f]);
+      const count = words ? wording.say("shownOf", { shown: linksShown[f], total: linkCount[f] })
+        : wording.number(linkCount[f]);
       if (a.getAttribute("data-count") != count) a.setAttribute("data-count", count);
     }
     // Its place among the lines shown: those of the filter, or all.

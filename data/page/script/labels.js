@@ -8,6 +8,7 @@
 // nor assistive technology reaches it.
 import { pictureDue, writePicture } from "./folders.js";
 import { current } from "./keyboard.js";
+import { wording } from "./language.js";
 import { anchors, blocks, folderOf, groups, level, linkCount, memberStart, members, parentOf, position, setSize } from "./tree.js";
 
 // The host of a web address, read from its text rather than from the browser's parse of it.
@@ -32,7 +33,7 @@ export function label(g) {
     if (f >= 0) {
       blocks[f].setAttribute("role", "group");
       if (pictureDue[f]) writePicture(f);
-      if (linkCount[f] > 0) a.setAttribute("data-count", linkCount[f]);
+      if (linkCount[f] > 0) a.setAttribute("data-count", wording.number(linkCount[f]));
     } else {
       const host = WEB_HOST.exec(a.getAttribute("href") || "");
       if (host && host[1]) a.setAttribute("data-host", host[1].toLowerCase().replace(/^www\./, ""));

@@ -14,6 +14,7 @@
 //   place.js      the reader's place, kept across changes
 //   print.js      the printout
 //   toolbar.js    the toolbar's controls and status
+//   language.js   the page's own words in the reader's language (the words: texts.js)
 //   later.js      work left for the time between frames
 // The modules in model/ need no document: the tree's structure, folding and matching.
 import { Display, ImageChange, foldersReady, openOnClick, changed, readFolders } from "./folders.js";
@@ -22,6 +23,7 @@ import { foundFar } from "./find.js";
 import { initGroups } from "./groups.js";
 import { watchKeys } from "./keyboard.js";
 import { initLabels, labelAll } from "./labels.js";
+import { wording, writePageTexts } from "./language.js";
 import { watchReader } from "./place.js";
 import { watchPrint } from "./print.js";
 import { takeTree } from "./read_lines.js";
@@ -34,6 +36,7 @@ window.Display = Display;
 window.ImageChange = ImageChange;
 
 function startPage() {
+  writePageTexts();
   const hasToolbar = findToolbar();
   const { tree, parent, next, byId } = takeTree(document.getElementById("qm-bar"));
   try {
@@ -47,7 +50,7 @@ function startPage() {
     // The lines are a tree (see keyboard.js), named as the page's heading names them.
     const root = document.createElement("div");
     root.setAttribute("role", "tree");
-    root.setAttribute("aria-label", "Bookmarks");
+    root.setAttribute("aria-label", wording.say("heading"));
     while (tree.firstChild) root.appendChild(tree.firstChild);
     tree.appendChild(root);
   } finally {

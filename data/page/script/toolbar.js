@@ -2,6 +2,7 @@
 // (the tree's size, or the filter's count).
 import { applyFilter } from "./filter.js";
 import { setAll } from "./folders.js";
+import { wording } from "./language.js";
 import { anchors, blocks } from "./tree.js";
 
 export let bar = null;     // the toolbar, whose bottom the tree's lines keep clear of
@@ -14,8 +15,6 @@ export function findToolbar() {
   return bar && input;
 }
 
-function plural(n, word) { return n + " " + word + (n == 1 ? "" : "s"); }  // for "link" and "folder"
-
 export function watchToolbar() {
   // The toolbar's height, which the tree's lines keep clear of when the browser scrolls one
   // into view (see --qm-bar). On a small screen its top scrolls away (a negative top): only
@@ -26,8 +25,13 @@ export function watchToolbar() {
   };
   barHeight();
   if (window.ResizeObserver) new ResizeObserver(barHeight).observe(bar);
-  summary = plural(anchors.length - blocks.length, "link") + (blocks.length ? ", " + plural(blocks.length, "folder") : "");
+  summary = wording.summary(anchors.length - blocks.length, blocks.length);
   status.textContent = summary;
+  // Controls that would do nothing are off: both buttons without folders, the filter without
+  // entries.
+  const expand = document.getElementById("qm-expand"), collapse = document.getElementById("qm-collapse");
+  expand.disabled = collapse.disabled = blocks.length == 0;
+  input.disabled = anchors.length == 0;
   input.addEventListener("input", () => applyFilter(input.value));
   input.addEventListener("keydown", (e) => {
     if (e.key == "Escape" && input.value) {
@@ -36,8 +40,8 @@ export function watchToolbar() {
       e.preventDefault();
     }
   });
-  document.getElementById("qm-expand").addEventListener("click", () => setAll(true));
-  document.getElementById("qm-collapse").addEventListener("click", () => setAll(false));
+  expand.addEventListener("click", () => setAll(true));
+  collapse.addEventListener("click", () => setAll(false));
   // "/" jumps to the filter, as on many sites.
   document.addEventListener("keydown", (e) => {
     const t = e.target;
@@ -49,10 +53,10 @@ export function watchToolbar() {
   });
 }
 
-// The filter's query (for a printout) and its number of matches.
+// The filter's number of matches, and the line naming its query that a printout shows before it.
 export function showMatches(query, found) {
-  status.setAttribute("data-query", query);
-  status.textContent = found == 0 ? "Nothing matches." : found == 1 ? "1 match" : found + " matches";
+  status.setAttribute("data-query", wording.say("filteredBy", { query }));
+  status.textContent = wording.matches(found);
 }
 
 export function showSummary() {
