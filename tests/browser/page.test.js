@@ -284,6 +284,69 @@ for (const { colorScheme, dark } of [{ colorScheme: 'light', dark: false },
   });
 }
 
+// A contrast theme (forced colours, light and dark): the rows draw no frame and keep their height
+// (a large tree counts on it), the focused row is outlined, and the link dots, folder pictures,
+// marked words, count badges and buttons with their pictures stay visible, in the theme's own
+// colours (system colours, read from a probe element). Only Chromium emulates forced colours
+// (Firefox's come from its preferences, not from the page's driver; WebKitGTK has none).
+for (const colorScheme of ['light', 'dark']) {
+  test(`forced colours, ${colorScheme}: rows without frames, the focused row outlined, pictures and marks visible`,
+    { skip: engine !== 'chromium' }, async () => {
+      const view = await openPage(browser, handMade('nested.html'),
+        { viewport: { width: 375, height: 740 }, colorScheme, forcedColors: 'active' });
+      const { page } = view;
+      await clickButton(page, 'Expand all');
+      await fill(page, FILTER, 'example');
+      await page.focus('main a[href]');
+      await page.press('ArrowDown');
+      await waitFor(page, 'the folder pictures loaded', () => page.evaluate(() =>
+        [...document.querySelectorAll('main img[id^="img"]')].every((img) => img.complete && img.naturalWidth === 16)), Boolean);
+      const seen = await page.evaluate(() => {
+        const system = (name) => {
+          const probe = document.body.appendChild(document.createElement('div'));
+          probe.style.color = name;
+          const value = getComputedStyle(probe).color;
+          probe.remove();
+          return value;
+        };
+        const rows = [...document.querySelectorAll('main a[href]')].filter((a) => a.checkVisibility());
+        const focused = getComputedStyle(document.activeElement);
+        const dot = getComputedStyle(document.querySelector('main a.qm-link'), '::before');
+        const mark = getComputedStyle(document.querySelector('main mark'));
+        const badge = getComputedStyle(document.querySelector('a.qm-folder[data-count]'), '::after');
+        const buttons = [...document.querySelectorAll('#qm-bar button')].map((b) =>
+          [getComputedStyle(b).borderTopColor, getComputedStyle(b, '::before').backgroundColor]);
+        const line = rows.find((a) => a.getClientRects().length === 1 && a.classList.contains('qm-link'));
+        return {
+          framed: rows.filter((a) => ['Top', 'Right', 'Bottom', 'Left'].some((side) => {
+            const style = getComputedStyle(a);
+            return style[`border${side}Style`] !== 'none' && parseFloat(style[`border${side}Width`]) > 0;
+          })).length,
+          rowHeight: Math.abs(line.getBoundingClientRect().height - parseFloat(getComputedStyle(document.documentElement)
+            .getPropertyValue('--qm-line').replace(/calc\((.*)rem \+ 2px\)/, (m, rem) => rem * 16 + 2))) < 0.5,
+          focus: document.activeElement.matches('main a') && focused.outlineStyle === 'solid' &&
+            parseFloat(focused.outlineWidth) >= 2 && focused.outlineColor === system('Highlight'),
+          dot: dot.content !== 'none' && dot.backgroundColor === system('CanvasText') && parseFloat(dot.width) > 0,
+          pictures: rows.filter((a) => a.matches('.qm-folder')).every((a) => a.querySelector('img').checkVisibility()),
+          mark: [mark.backgroundColor, mark.color].join(' on ') === [system('Highlight'), system('HighlightText')].join(' on '),
+          badge: badge.borderTopStyle === 'solid' && badge.borderTopColor === system('CanvasText') &&
+            badge.color === system('CanvasText'),
+          buttons: buttons.every(([edge, picture]) => edge === system('ButtonText') && picture === system('ButtonText')),
+          canvas: [system('Canvas'), system('CanvasText'), system('Highlight'), system('HighlightText')],
+        };
+      });
+      assert.deepEqual({ ...seen, canvas: undefined }, {
+        framed: 0, rowHeight: true, focus: true, dot: true, pictures: true, mark: true, badge: true, buttons: true,
+        canvas: undefined,
+      }, JSON.stringify(seen.canvas));
+      // The theme's colours are readable against each other (the page keeps none of its own).
+      const [canvas, text, highlight, highlightText] = seen.canvas;
+      assert.equal(contrast(canvas, 'rgb(0, 0, 0)') < 5, colorScheme === 'dark', `the theme's background ${canvas}`);
+      assert.ok(contrast(text, canvas) >= 4.5 && contrast(highlightText, highlight) >= 4.5);
+      await view.assertClean();
+    });
+}
+
 // Only Chromium can show the page as printed: neither WebDriver BiDi nor WebDriver's classic
 // protocol emulates the print medium.
 /** What a printout shows: the heading and the line naming a filter, whether the controls print,
