@@ -159,3 +159,60 @@ test('a link two folders down is a treeitem at level 3, inside the groups of its
   }
   await view.assertClean();
 });
+
+// The landmarks a screen reader lists: the toolbar is the banner, holding the page's heading, the
+// search (the filter box and its two buttons, and nothing else) and the status; the tree is the
+// main content. Read from the markup's roles in every engine, and from Chromium's own
+// accessibility tree.
+test('landmarks: a banner with the heading, a search with the filter and its buttons, the tree in main', async () => {
+  const view = await openPage(browser, handMade('nested.html'));
+  const { page } = view;
+  const landmarks = await page.evaluate(() => {
+    // The role an element has as a landmark: its own, or its tag's (a <header> at the top of
+    // the body is the banner).
+    const role = (el) => el.getAttribute('role') ||
+      ({ MAIN: 'main', HEADER: el.parentElement === document.body ? 'banner' : null }[el.tagName] ?? null);
+    const landmark = (el) => {
+      const around = [];
+      for (let p = el.parentElement; p; p = p.parentElement) {
+        if (['banner', 'search', 'main', 'navigation', 'region', 'complementary', 'contentinfo'].includes(role(p))) around.push(role(p));
+      }
+      return around.join(' < ');
+    };
+    return {
+      heading: landmark(document.querySelector('h1')),
+      filter: landmark(document.getElementById('qm-filter')),
+      buttons: [...document.querySelectorAll('button')].map(landmark),
+      status: landmark(document.querySelector('[role="status"]')),
+      tree: landmark(document.querySelector('[role="tree"]')),
+      headings: document.querySelectorAll('h1, h2, h3, h4, h5, h6, [role="heading"]').length,
+      searches: document.querySelectorAll('[role="search"], search').length,
+    };
+  });
+  assert.deepEqual(landmarks, {
+    heading: 'banner', filter: 'search < banner', buttons: ['search < banner', 'search < banner'],
+    status: 'banner', tree: 'main', headings: 1, searches: 1,
+  });
+  if (page.accessibilityTree) {
+    const nodes = await page.accessibilityTree();
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const named = (node) => `${node.role?.value}${node.name?.value ? ` "${node.name.value}"` : ''}`;
+    const landmarksAround = (node) => {
+      const around = [];
+      for (let p = byId.get(node.parentId); p; p = byId.get(p.parentId)) {
+        if (['banner', 'search', 'main'].includes(p.role?.value)) around.push(p.role.value);
+      }
+      return around.join(' < ');
+    };
+    const seen = nodes.filter((node) => !node.ignored &&
+      ['heading', 'searchbox', 'button', 'status', 'tree'].includes(node.role?.value))
+      .map((node) => `${named(node)} in ${landmarksAround(node)}`).sort();
+    // (The protocol's list is in no particular order.)
+    assert.deepEqual(seen, [
+      'heading "Bookmarks" in banner', 'searchbox "Filter bookmarks" in search < banner',
+      'button "Expand all" in search < banner', 'button "Collapse all" in search < banner',
+      'status in banner', 'tree "Bookmarks" in main',
+    ].sort());
+  }
+  await view.assertClean();
+});

@@ -130,10 +130,11 @@ async function launchChromium(profileDir, languages) {
   return {
     engine: 'chromium',
     context,
-    async newPage({ viewport, colorScheme = 'light' } = {}) {
+    // forcedColors: 'active' shows the page as a contrast theme would (Chromium alone emulates it).
+    async newPage({ viewport, colorScheme = 'light', forcedColors = 'none' } = {}) {
       const page = await context.newPage();
       if (viewport) await page.setViewportSize(viewport);
-      await page.emulateMedia({ colorScheme, media: 'screen' });
+      await page.emulateMedia({ colorScheme, forcedColors, media: 'screen' });
       const faults = { console: [], errors: [], requests: [] };
       page.on('console', (m) => { if (m.type() === 'error') faults.console.push(m.text()); });
       page.on('pageerror', (e) => faults.errors.push(e.message));

@@ -8,7 +8,7 @@ import { after, before } from 'node:test';
 import {
   assertInMain, clickButton, expectTree, FILTER, fill, loadedUrls, folderAnchor, handMade, makePage, openFolders, openPage, sample,
   startBrowser, engine, test,
-  visibleTitles, waitFor, waitForEqual, waitForFolder,
+  visibleTitles, waitFor, waitForEqual, waitForFolder, writeExport,
 } from './support.js';
 
 let browser;
@@ -108,6 +108,96 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }
   });
 }
 
+// A window zoomed to 400 % (1280x1024 seen as 320x256 CSS pixels), and a lower one: the whole
+// toolbar takes at most a quarter of 256 pixels, and the part that stays in view while the tree
+// scrolls a quarter of the window's height; nothing scrolls sideways, and every text of the
+// toolbar (the heading, the filter's placeholder, the buttons, the status) shows whole. WebKit's
+// window is no narrower than some 450 pixels: there the checks run at that width.
+for (const viewport of [{ width: 320, height: 256 }, { width: 320, height: 200 }]) {
+  test(`zoomed to ${viewport.width}x${viewport.height}: a toolbar of a quarter of the height, its texts whole`, async () => {
+    const view = await openPage(browser, sample('chrome-2.html'), { viewport });
+    const { page } = view;
+    await clickButton(page, 'Expand all');
+    const measure = () => page.evaluate(() => {
+      const root = document.documentElement, bar = document.getElementById('qm-bar');
+      const input = document.getElementById('qm-filter');
+      const field = getComputedStyle(input), placeholder = getComputedStyle(input, '::placeholder');
+      // The placeholder's width in its own font (WebKit tells no style of ::placeholder: the box's).
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = `${placeholder.fontWeight || field.fontWeight} ${placeholder.fontSize || field.fontSize} ${field.fontFamily}`;
+      // (Firefox's clientWidth of a field leaves its padding out already.)
+      const room = input.getBoundingClientRect().width - ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
+        .reduce((sum, side) => sum + parseFloat(field[side]), 0);
+      const cut = [...bar.querySelectorAll('h1, button, #qm-status')]
+        .filter((el) => el.scrollWidth > el.clientWidth || el.getBoundingClientRect().right > root.clientWidth)
+        .map((el) => el.id || el.tagName);
+      if (context.measureText(input.placeholder).width > room) cut.push(`placeholder in ${room} px`);
+      const whole = bar.getBoundingClientRect().height;
+      window.scrollTo({ top: root.scrollHeight, behavior: 'instant' });
+      return {
+        height: innerHeight, whole, inView: bar.getBoundingClientRect().bottom, scrolled: root.scrollTop > 0,
+        pageWidth: root.scrollWidth, viewWidth: root.clientWidth, cut,
+      };
+    });
+    for (const query of ['', 'com']) {
+      if (query) await fill(page, FILTER, query);
+      const seen = await measure();
+      const at = `(${seen.viewWidth}x${seen.height}, filter "${query}")`;
+      assert.ok(seen.whole <= 64, `the toolbar is ${seen.whole} px high ${at}`);
+      assert.ok(seen.scrolled, 'the page scrolls');
+      assert.ok(seen.inView <= seen.height / 4, `the toolbar keeps ${seen.inView} px in view ${at}`);
+      assert.ok(seen.pageWidth <= seen.viewWidth, `the page is ${seen.pageWidth} px wide ${at}`);
+      assert.deepEqual(seen.cut, [], `texts cut ${at}`);
+    }
+    // The buttons, pictures here, are still named by their words (Chromium's accessibility tree).
+    if (page.accessibilityTree) {
+      const names = (await page.accessibilityTree()).filter((node) => node.role?.value === 'button' && !node.ignored)
+        .map((node) => node.name?.value).sort();
+      assert.deepEqual(names, ['Collapse all', 'Expand all']);
+    }
+    await view.assertClean();
+  });
+}
+
+// A tree thirty folders deep on a phone, every folder open: deep blocks are indented less and
+// less, so that nothing scrolls sideways and the deepest title still breaks only between its
+// words (each word lies on one line), at its level for assistive technology.
+test('thirty levels at a phone\'s width: no sideways scrolling, titles broken between words', async () => {
+  const levels = 30;
+  let text = '<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">\n' +
+    '<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n';
+  for (let n = 1; n <= levels; n++) {
+    text += `<DT><H3 FOLDED>Level ${n}</H3>\n<DL><p>\n` +
+      `<DT><A HREF="https://level${n}.example/">A bookmark at level ${n + 1} of the tree</A>\n`;
+  }
+  text += '</DL><p>\n'.repeat(levels + 1);
+  const view = await openPage(browser, writeExport('deep.html', text), { viewport: { width: 390, height: 844 } });
+  const { page } = view;
+  await clickButton(page, 'Expand all');
+  await waitForFolder(page, levels, true);
+  const seen = await page.evaluate(() => {
+    const root = document.documentElement;
+    const deepest = [...document.querySelectorAll('main a.qm-link')].pop();
+    const title = [...deepest.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.data.trim());
+    const words = [];
+    for (const m of title.data.matchAll(/\S+/g)) {
+      const range = document.createRange();
+      range.setStart(title, m.index);
+      range.setEnd(title, m.index + m[0].length);
+      words.push([m[0], new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size]);
+    }
+    return {
+      pageWidth: root.scrollWidth, viewWidth: root.clientWidth, words, level: deepest.getAttribute('aria-level'),
+      right: deepest.getBoundingClientRect().right,
+    };
+  });
+  assert.ok(seen.pageWidth <= seen.viewWidth, `the page is ${seen.pageWidth} px wide in ${seen.viewWidth}`);
+  assert.ok(seen.right <= seen.viewWidth, `the deepest line ends at ${seen.right} px`);
+  assert.deepEqual(seen.words.filter(([, lines]) => lines !== 1), [], 'words broken across lines');
+  assert.equal(seen.level, String(levels + 1));
+  await view.assertClean();
+});
+
 /** WCAG contrast ratio of two computed CSS colours "rgb(r, g, b)". */
 function contrast(a, b) {
   const luminance = (css) => {
@@ -192,6 +282,69 @@ for (const { colorScheme, dark } of [{ colorScheme: 'light', dark: false },
     }
     await view.assertClean();
   });
+}
+
+// A contrast theme (forced colours, light and dark): the rows draw no frame and keep their height
+// (a large tree counts on it), the focused row is outlined, and the link dots, folder pictures,
+// marked words, count badges and buttons with their pictures stay visible, in the theme's own
+// colours (system colours, read from a probe element). Only Chromium emulates forced colours
+// (Firefox's come from its preferences, not from the page's driver; WebKitGTK has none).
+for (const colorScheme of ['light', 'dark']) {
+  test(`forced colours, ${colorScheme}: rows without frames, the focused row outlined, pictures and marks visible`,
+    { skip: engine !== 'chromium' }, async () => {
+      const view = await openPage(browser, handMade('nested.html'),
+        { viewport: { width: 375, height: 740 }, colorScheme, forcedColors: 'active' });
+      const { page } = view;
+      await clickButton(page, 'Expand all');
+      await fill(page, FILTER, 'example');
+      await page.focus('main a[href]');
+      await page.press('ArrowDown');
+      await waitFor(page, 'the folder pictures loaded', () => page.evaluate(() =>
+        [...document.querySelectorAll('main img[id^="img"]')].every((img) => img.complete && img.naturalWidth === 16)), Boolean);
+      const seen = await page.evaluate(() => {
+        const system = (name) => {
+          const probe = document.body.appendChild(document.createElement('div'));
+          probe.style.color = name;
+          const value = getComputedStyle(probe).color;
+          probe.remove();
+          return value;
+        };
+        const rows = [...document.querySelectorAll('main a[href]')].filter((a) => a.checkVisibility());
+        const focused = getComputedStyle(document.activeElement);
+        const dot = getComputedStyle(document.querySelector('main a.qm-link'), '::before');
+        const mark = getComputedStyle(document.querySelector('main mark'));
+        const badge = getComputedStyle(document.querySelector('a.qm-folder[data-count]'), '::after');
+        const buttons = [...document.querySelectorAll('#qm-bar button')].map((b) =>
+          [getComputedStyle(b).borderTopColor, getComputedStyle(b, '::before').backgroundColor]);
+        const line = rows.find((a) => a.getClientRects().length === 1 && a.classList.contains('qm-link'));
+        return {
+          framed: rows.filter((a) => ['Top', 'Right', 'Bottom', 'Left'].some((side) => {
+            const style = getComputedStyle(a);
+            return style[`border${side}Style`] !== 'none' && parseFloat(style[`border${side}Width`]) > 0;
+          })).length,
+          rowHeight: Math.abs(line.getBoundingClientRect().height - parseFloat(getComputedStyle(document.documentElement)
+            .getPropertyValue('--qm-line').replace(/calc\((.*)rem \+ 2px\)/, (m, rem) => rem * 16 + 2))) < 0.5,
+          focus: document.activeElement.matches('main a') && focused.outlineStyle === 'solid' &&
+            parseFloat(focused.outlineWidth) >= 2 && focused.outlineColor === system('Highlight'),
+          dot: dot.content !== 'none' && dot.backgroundColor === system('CanvasText') && parseFloat(dot.width) > 0,
+          pictures: rows.filter((a) => a.matches('.qm-folder')).every((a) => a.querySelector('img').checkVisibility()),
+          mark: [mark.backgroundColor, mark.color].join(' on ') === [system('Highlight'), system('HighlightText')].join(' on '),
+          badge: badge.borderTopStyle === 'solid' && badge.borderTopColor === system('CanvasText') &&
+            badge.color === system('CanvasText'),
+          buttons: buttons.every(([edge, picture]) => edge === system('ButtonText') && picture === system('ButtonText')),
+          canvas: [system('Canvas'), system('CanvasText'), system('Highlight'), system('HighlightText')],
+        };
+      });
+      assert.deepEqual({ ...seen, canvas: undefined }, {
+        framed: 0, rowHeight: true, focus: true, dot: true, pictures: true, mark: true, badge: true, buttons: true,
+        canvas: undefined,
+      }, JSON.stringify(seen.canvas));
+      // The theme's colours are readable against each other (the page keeps none of its own).
+      const [canvas, text, highlight, highlightText] = seen.canvas;
+      assert.equal(contrast(canvas, 'rgb(0, 0, 0)') < 5, colorScheme === 'dark', `the theme's background ${canvas}`);
+      assert.ok(contrast(text, canvas) >= 4.5 && contrast(highlightText, highlight) >= 4.5);
+      await view.assertClean();
+    });
 }
 
 // Only Chromium can show the page as printed: neither WebDriver BiDi nor WebDriver's classic

@@ -36,6 +36,13 @@ export const handMade = (name) => path.join(here, 'fixtures', name);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-browser-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 
+/** An export written by a test (text), in the run's scratch folder. Returns its path. */
+export function writeExport(name, text) {
+  const file = path.join(fs.mkdtempSync(path.join(scratch, 'export-')), name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
 const converted = new Map();
 
 /**
