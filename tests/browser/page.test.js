@@ -10,6 +10,7 @@ import {
   startBrowser, engine, test,
   visibleTitles, waitFor, waitForEqual, waitForFolder, writeExport,
 } from './support.js';
+import { TEXTS } from '../../data/page/script/texts.js';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -112,13 +113,15 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }
 // toolbar takes at most a quarter of 256 pixels, and the part that stays in view while the tree
 // scrolls a quarter of the window's height; nothing scrolls sideways, and every text of the
 // toolbar (the heading, the filter's placeholder, the buttons, the status) shows whole. WebKit's
-// window is no narrower than some 450 pixels: there the checks run at that width.
+// window is no narrower than some 450 pixels: there the checks run at that width. The short
+// placeholder of every language the page speaks must fit too (measured in this page's fonts).
+const shortHints = Object.entries(TEXTS).map(([lang, texts]) => [lang, texts.filterHintShort]);
 for (const viewport of [{ width: 320, height: 256 }, { width: 320, height: 200 }]) {
   test(`zoomed to ${viewport.width}x${viewport.height}: a toolbar of a quarter of the height, its texts whole`, async () => {
     const view = await openPage(browser, sample('chrome-2.html'), { viewport });
     const { page } = view;
     await clickButton(page, 'Expand all');
-    const measure = () => page.evaluate(() => {
+    const measure = () => page.evaluate((shortHints) => {
       const root = document.documentElement, bar = document.getElementById('qm-bar');
       const input = document.getElementById('qm-filter');
       const field = getComputedStyle(input), placeholder = getComputedStyle(input, '::placeholder');
@@ -132,13 +135,16 @@ for (const viewport of [{ width: 320, height: 256 }, { width: 320, height: 200 }
         .filter((el) => el.scrollWidth > el.clientWidth || el.getBoundingClientRect().right > root.clientWidth)
         .map((el) => el.id || el.tagName);
       if (context.measureText(input.placeholder).width > room) cut.push(`placeholder in ${room} px`);
+      for (const [lang, hint] of shortHints) {
+        if (context.measureText(hint).width > room) cut.push(`${lang} placeholder in ${room} px`);
+      }
       const whole = bar.getBoundingClientRect().height;
       window.scrollTo({ top: root.scrollHeight, behavior: 'instant' });
       return {
         height: innerHeight, whole, inView: bar.getBoundingClientRect().bottom, scrolled: root.scrollTop > 0,
         pageWidth: root.scrollWidth, viewWidth: root.clientWidth, cut,
       };
-    });
+    }, shortHints);
     for (const query of ['', 'com']) {
       if (query) await fill(page, FILTER, query);
       const seen = await measure();

@@ -17,7 +17,12 @@ export function writePageTexts() {
   const put = (element, write) => { if (element) write(element); };
   put(document.querySelector("h1"), (h1) => { h1.textContent = wording.say("heading"); });
   put(document.getElementById("qm-filter"), (input) => {
-    input.placeholder = wording.say("filterHint");
+    // The long placeholder is cut where the box is narrow (a phone, or a window zoomed in): the
+    // short one there, as the style sheet makes its letters smaller (page.css, 22rem).
+    const narrow = matchMedia("(max-width: 22rem)");
+    const hint = () => { input.placeholder = wording.say(narrow.matches ? "filterHintShort" : "filterHint"); };
+    hint();
+    narrow.addEventListener("change", hint);
     input.setAttribute("aria-label", wording.say("filterLabel"));
   });
   put(document.getElementById("qm-expand"), (button) => { button.textContent = wording.say("expandAll"); });

@@ -11,6 +11,7 @@
 // The keys:
 //   heading          the page's title, its heading, and the tree's name for assistive technology
 //   filterHint       the filter box's placeholder
+//   filterHintShort  its placeholder on a narrow screen (or zoomed in), where the long one is cut
 //   filterLabel      the filter box's name for assistive technology
 //   expandAll, collapseAll   the two buttons
 //   links, folders   the tree's size, joined by summary
@@ -23,6 +24,7 @@ export const TEXTS = {
   en: {
     heading: "Bookmarks",
     filterHint: "Filter by title or address",
+    filterHintShort: "Filter",
     filterLabel: "Filter bookmarks",
     expandAll: "Expand all",
     collapseAll: "Collapse all",
@@ -39,6 +41,7 @@ export const TEXTS = {
   de: {
     heading: "Lesezeichen",
     filterHint: "Nach Titel oder Adresse filtern",
+    filterHintShort: "Filtern",
     filterLabel: "Lesezeichen filtern",
     expandAll: "Alle aufklappen",
     collapseAll: "Alle zuklappen",
@@ -55,6 +58,7 @@ export const TEXTS = {
   es: {
     heading: "Marcadores",
     filterHint: "Filtrar por título o dirección",
+    filterHintShort: "Filtrar",
     filterLabel: "Filtrar marcadores",
     expandAll: "Expandir todo",
     collapseAll: "Contraer todo",
@@ -71,6 +75,7 @@ export const TEXTS = {
   fr: {
     heading: "Favoris",
     filterHint: "Filtrer par titre ou adresse",
+    filterHintShort: "Filtrer",
     filterLabel: "Filtrer les favoris",
     expandAll: "Tout développer",
     collapseAll: "Tout réduire",
@@ -88,6 +93,7 @@ export const TEXTS = {
   it: {
     heading: "Preferiti",
     filterHint: "Filtra per titolo o indirizzo",
+    filterHintShort: "Filtra",
     filterLabel: "Filtra i preferiti",
     expandAll: "Espandi tutto",
     collapseAll: "Comprimi tutto",
@@ -104,6 +110,7 @@ export const TEXTS = {
   ja: {
     heading: "ブックマーク",
     filterHint: "タイトルやURLで絞り込み",
+    filterHintShort: "絞り込み",
     filterLabel: "ブックマークを絞り込み",
     expandAll: "すべて開く",
     collapseAll: "すべて閉じる",
@@ -120,6 +127,7 @@ export const TEXTS = {
   ko: {
     heading: "북마크",
     filterHint: "제목 또는 주소로 필터링",
+    filterHintShort: "필터",
     filterLabel: "북마크 필터링",
     expandAll: "모두 펼치기",
     collapseAll: "모두 접기",
@@ -136,6 +144,7 @@ export const TEXTS = {
   nl: {
     heading: "Bladwijzers",
     filterHint: "Filteren op titel of adres",
+    filterHintShort: "Filteren",
     filterLabel: "Bladwijzers filteren",
     expandAll: "Alles uitklappen",
     collapseAll: "Alles inklappen",
@@ -152,6 +161,7 @@ export const TEXTS = {
   pl: {
     heading: "Zakładki",
     filterHint: "Filtruj po tytule lub adresie",
+    filterHintShort: "Filtruj",
     filterLabel: "Filtruj zakładki",
     expandAll: "Rozwiń wszystko",
     collapseAll: "Zwiń wszystko",
@@ -168,6 +178,7 @@ export const TEXTS = {
   pt: {
     heading: "Favoritos",
     filterHint: "Filtrar por título ou endereço",
+    filterHintShort: "Filtrar",
     filterLabel: "Filtrar favoritos",
     expandAll: "Expandir tudo",
     collapseAll: "Recolher tudo",
@@ -184,6 +195,7 @@ export const TEXTS = {
   ru: {
     heading: "Закладки",
     filterHint: "Фильтр по названию или адресу",
+    filterHintShort: "Фильтр",
     filterLabel: "Фильтр закладок",
     expandAll: "Развернуть все",
     collapseAll: "Свернуть все",
@@ -200,6 +212,7 @@ export const TEXTS = {
   tr: {
     heading: "Yer işaretleri",
     filterHint: "Başlık veya adrese göre filtrele",
+    filterHintShort: "Filtrele",
     filterLabel: "Yer işaretlerini filtrele",
     expandAll: "Tümünü genişlet",
     collapseAll: "Tümünü daralt",
@@ -218,6 +231,7 @@ export const TEXTS = {
   uk: {
     heading: "Закладки",
     filterHint: "Фільтр за назвою або адресою",
+    filterHintShort: "Фільтр",
     filterLabel: "Фільтр закладок",
     expandAll: "Розгорнути все",
     collapseAll: "Згорнути все",
@@ -234,6 +248,7 @@ export const TEXTS = {
   "zh-Hans": {
     heading: "书签",
     filterHint: "按标题或网址筛选",
+    filterHintShort: "筛选",
     filterLabel: "筛选书签",
     expandAll: "全部展开",
     collapseAll: "全部折叠",
@@ -250,6 +265,7 @@ export const TEXTS = {
   "zh-Hant": {
     heading: "書籤",
     filterHint: "依標題或網址篩選",
+    filterHintShort: "篩選",
     filterLabel: "篩選書籤",
     expandAll: "全部展開",
     collapseAll: "全部收合",
