@@ -163,6 +163,19 @@ test('typed letters go to the next line shown that starts with them, in any case
     assert.equal(await name(), line, keys.join(' '));
   }
   await waitForEqual(page, 'Garden closed by Space', openFolders, expectTree([]));
+  // AltGr, with which a Polish keyboard under Windows types "ł", comes as Ctrl and Alt held
+  // together: the letter is typed. Ctrl and Alt without it are a shortcut, left alone.
+  const chord = (key, altGraph) => page.evaluate(([key, altGraph]) => document.activeElement.dispatchEvent(
+    new KeyboardEvent('keydown', { key, ctrlKey: true, altKey: true, modifierAltGraph: altGraph, bubbles: true, cancelable: true })),
+  [key, altGraph]);
+  await chord('g', false);
+  assert.equal(await name(), 'Garden', 'Ctrl+Alt+G');
+  // (WebKit makes no event that says AltGr is held.)
+  if (await page.evaluate(() => new KeyboardEvent('keydown', { modifierAltGraph: true }).getModifierState('AltGraph'))) {
+    await chord('ł', true);
+    assert.equal(await name(), 'Łódź city guide', 'AltGr+ł');
+  }
+  await page.press('Home');
   await page.press('/');
   assert.equal(await name(), 'qm-filter');
   // Letters typed into the filter stay there.

@@ -50,10 +50,13 @@ function isShown(i) {
 }
 
 function treeKey(e) {
-  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  // AltGr, which types such letters as the Polish l with a stroke under Windows, comes as Ctrl
+  // and Alt held together: with it only a typed letter counts. Other chords are the browser's.
+  const altGraph = e.getModifierState("AltGraph");
+  if (((e.altKey || e.ctrlKey) && !altGraph) || e.metaKey) return;
   const i = entryOf(e.target), typing = TYPING_KEY.test(e.key) && !e.isComposing;
   let j = -1;
-  if (i < 0) return;
+  if (i < 0 || (altGraph && !typing)) return;
   const f = folderOf[i], p = parentOf[i];
   if (e.key == "ArrowDown") j = nextLine(i, 1);
   else if (e.key == "ArrowUp") j = nextLine(i, -1);
