@@ -1,9 +1,9 @@
 // The browser's own find bar, as people use it: in a headed Chromium on an X display of the
-// test's own (Xvfb under openbox), Ctrl+F and a title typed into the bar with real key presses
-// (xdotool), a letter every 30, 60 or 120 ms, in a tree whose folders are all closed. The bar
-// moves its match from line to line as the title grows; once the whole title is typed, every
-// folder around its line is to be open and the line shown in the window, below the toolbar.
-// Pages of 20,000 links in the nested shapes, and a real export. (window.find() from a script
+// test's own (Xvfb under openbox), a click on the page, Ctrl+F and a title typed into the bar with
+// real key presses (xdotool), a letter every 30, 60 or 120 ms, in a tree whose folders are all
+// closed. The bar moves its match from line to line as the title grows; once the whole title is
+// typed, every folder around its line is to be open and the line shown in the window, below the
+// toolbar. Pages of 20,000 links in every shape, and a real export. (window.find() from a script
 // neither shows a match nor sends beforematch as the bar does: find.test.js covers what it can.)
 // Chromium only: Firefox and WebKit do not find what closed folders hold (FIND_FAR in the
 // template).
@@ -21,8 +21,8 @@ import { clickButton, engine, makePage, sample, test } from './support.js';
 const run = promisify(execFile);
 
 const skip = engine !== 'chromium' ? 'the page keeps closed folders findable in Chromium only (FIND_FAR in the template)'
-  : ['Xvfb', 'openbox', 'xdotool'].find((tool) => !onPath(tool))
-    ? 'Xvfb, openbox and xdotool are needed (scripts/install_deps.sh installs them)' : false;
+  : ['Xvfb', 'openbox', 'xdotool', 'xprop'].find((tool) => !onPath(tool))
+    ? 'Xvfb, openbox, xdotool and xprop are needed (scripts/install_deps.sh installs them)' : false;
 
 function onPath(tool) {
   return (process.env.PATH || '').split(path.delimiter).some((dir) => fs.existsSync(path.join(dir, tool)));
