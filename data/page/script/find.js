@@ -18,6 +18,10 @@ export const FIND_FAR = /Chrome\//.test(navigator.userAgent);
 // that element opens, as a click opens it (but nothing goes far on that account: the match may
 // be anywhere inside), and its group comes near at once, with the groups that hold it (and the
 // groups next to them take their heights), before the browser scrolls to the match.
+// The find bar sends this for the match of what is typed so far, and goes on searching as more
+// is typed: the lines that the folders opened here bring into the layout stay findable (rather
+// than plain hidden until findLater reaches them), or the bar, not finding the match it is
+// typed for there, would count it later but never show it.
 export function foundFar(e) {
   let open = null;
   for (let el = e.target; el; el = el.parentNode) {
@@ -26,7 +30,7 @@ export function foundFar(e) {
     if (!open) open = opened.slice();
     open[f] = 1;
   }
-  if (open) show(open, null, -1);
+  if (open) show(open, null, -1, true);
   const g = groupOfElement(e.target);
   if (!large || g === undefined) return;
   bringNear(g);

@@ -130,8 +130,9 @@ export function writeExpanded(f) {
 // Opens exactly the folders whose flag is set in `open` (one per folder, null to keep each
 // as it is) and gives each the picture of `picture` (null: the one of its state); then brings
 // the groups and lines of the open blocks and the top to what the filter asks for. `at`, when
-// given, is the group that the window is to show at its top after the change.
-export function show(open, picture, at) {
+// given, is the group that the window is to show at its top after the change. `findable`: the
+// lines that the browser's find reaches stay so (fillNear).
+export function show(open, picture, at, findable = false) {
   if (at === undefined) at = large ? topGroup() : -1;
   const isOpen = opened, nowOpen = open || isOpen;
   for (let f = 0; f < blocks.length; f++) {
@@ -143,14 +144,14 @@ export function show(open, picture, at) {
     const pictureShown = picture ? picture[f] : nowOpen[f];
     if (pictureOpen[f] != pictureShown) setPicture(f, pictureShown == 1);
   }
-  changed(nowOpen, at);
+  changed(nowOpen, at, findable);
 }
 
 // After the blocks or the filter's marks have changed.
-export function changed(open, at) {
+export function changed(open, at, findable = false) {
   opened = open;
   showGroups(open);
-  if (large) fillNear(at, true);
+  if (large) fillNear(at, true, findable);
   keepTabStopShown();
 }
 

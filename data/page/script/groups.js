@@ -123,8 +123,9 @@ function makeFindable(g) {
 // have just come into the layout right after a near group (or at the top) come near,
 // screens(AHEAD) lines at most. Marks which groups are laid out (the observer watches them),
 // and gives those of them that are far their height (the others are inside far groups or
-// hidden blocks, where it would be work for nothing).
-export function fillNear(at, prune) {
+// hidden blocks, where it would be work for nothing). `findable`: the far groups that come into
+// the layout keep the lines the browser's find reaches as they are (see foundFar).
+export function fillNear(at, prune, findable = false) {
   const focused = document.activeElement;
   let budget = screens(AHEAD), before = 1;
   if (at >= 0 && prune) {
@@ -147,8 +148,9 @@ export function fillNear(at, prune) {
     if (shows != showing[g]) {
       showing[g] = shows;
       // The findable lines of a closed block would all come into the layout with it, a box
-      // each: plain hidden again, they become findable a few at a time.
-      if (shows && far[g] && FIND_FAR) {
+      // each: plain hidden again, they become findable a few at a time (but not while the
+      // browser's find looks for them: see foundFar).
+      if (shows && far[g] && FIND_FAR && !(findable && linesHidden[g] == 2)) {
         hideLines(g, 1);
         findLater(g);
       }
