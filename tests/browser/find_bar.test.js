@@ -171,6 +171,8 @@ const keysSeen = () => page.evaluate(() => window.quillmapKeys);
 /**
  * Opens the page afresh, every folder closed, and gives it the keyboard focus as a person does,
  * by a click on its heading (once the bar opens, the keys go there and the page sees none).
+ * The bar is opened as soon as that is done, while the page may still be busy with work it left
+ * for later: what the bar is to find is findable from the first frame.
  */
 async function openClosed(url) {
   await page.goto(url, { waitUntil: 'load', timeout: 120000 });
@@ -229,13 +231,6 @@ for (const [shape, depth] of [['flat', 0], ['folder', 1], ['deep', 2], ['chrome'
 }
 cases.push(['firefox-1.html', sample('firefox-1.html'), 2]);
 
-// Not yet right: in the flat shape, typed at 30 or 60 ms a letter into the bar of a page that
-// had the focus, the bar's last match was neither revealed nor scrolled to in about one try in
-// six: no beforematch came for it, no folder was involved, and the window stayed at an earlier
-// match. (Typed with the focus elsewhere, or at 120 ms a letter, it was shown every time.)
-const notYet = (name, delay) => name.includes('flat') && delay < 120
-  ? 'the flat shape typed fast: the bar may stay at an earlier match' : false;
-
 for (const [name, file, depth] of cases) {
   test(`${name}, folders closed: the find bar shows a title typed into it, the folders around it open`, { skip }, async (t) => {
     const { url } = makePage(file);
@@ -244,7 +239,7 @@ for (const [name, file, depth] of cases) {
     assert.ok(titles.length > 0, 'titles to find');
     let tries = 0;
     for (const delay of SPEEDS) {
-      await t.test(`${delay} ms a letter`, { todo: notYet(name, delay) }, async () => {
+      await t.test(`${delay} ms a letter`, async () => {
         const missed = [];
         for (const title of titles) {
           if (tries++) await openClosed(url);

@@ -46,7 +46,7 @@ export function initGroups() {
   far.fill(1);
   for (let g = 0; g < n; g++) {
     groups[g].className = "qm-chunk qm-far";
-    // (As setFar hides them; those shown at the start are then made findable as any shown.)
+    // (As setFar hides them. The page's start keeps them so: see startPage.)
     hideLines(g, FIND_FAR ? 2 : 1);
   }
   watchNear();
@@ -124,7 +124,8 @@ function makeFindable(g) {
 // screens(AHEAD) lines at most. Marks which groups are laid out (the observer watches them),
 // and gives those of them that are far their height (the others are inside far groups or
 // hidden blocks, where it would be work for nothing). `findable`: the far groups that come into
-// the layout keep the lines the browser's find reaches as they are (see foundFar).
+// the layout keep the lines the browser's find reaches as they are (see foundFar, and the page's
+// start in main.js).
 export function fillNear(at, prune, findable = false) {
   const focused = document.activeElement;
   let budget = screens(AHEAD), before = 1;

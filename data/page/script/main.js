@@ -46,7 +46,11 @@ function startPage() {
     const open = readFolders();
     initLabels();
     initGroups();
-    changed(open, -1);
+    // The lines shown at the start stay findable (the tree is out of the document yet, and the
+    // page's first layout has time to spare that an action has not): the find bar may be opened
+    // and typed into at once, and would otherwise not find the lines that wait for findLater
+    // (groups.js), nor look for them again once they are made findable.
+    changed(open, -1, true);
     // The lines are a tree (see keyboard.js), named as the page's heading names them.
     const root = document.createElement("div");
     root.setAttribute("role", "tree");
