@@ -48,7 +48,7 @@ export function webkitLocale(tag) {
 }
 
 /** Waits until check() resolves truthy, polling every few milliseconds; fails after ms. */
-async function until(what, ms, check) {
+export async function until(what, ms, check) {
   const deadline = Date.now() + ms;
   for (;;) {
     const result = await check().catch(() => false);

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 import { writeExport } from './bench/make_export.js';
-import { programs } from './engines.js';
+import { programs, until } from './engines.js';
 import { clickButton, engine, makePage, sample, test } from './support.js';
 
 const run = promisify(execFile);
@@ -43,17 +43,6 @@ process.on('exit', () => {
   stopDisplay();
   fs.rmSync(dir, { recursive: true, force: true });
 });
-
-/** Waits until check() resolves truthy, polling; fails after ms with `what`. */
-async function until(what, ms, check) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const result = await check().catch(() => false);
-    if (result) return result;
-    if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
 /**
  * An X display of this test's own (so that no other window takes the keys), with openbox to
